@@ -1,0 +1,2 @@
+// ogxmode on the host: placeholder until the host wiring lands.
+int main() { return 0; }

@@ -1,0 +1,13 @@
+// The items of the TEXT, MONITOR and CONFIG pages and their actions.
+#pragma once
+
+#include "ui/menu.h"
+
+extern MenuItem text_items[5];
+extern MenuItem monitor_items[10];
+extern MenuItem config_items[2];
+extern ListEntry monitor_pool[28];
+
+void select_monitor();
+void toggle_colour();
+void update_colour_label(int16_t index);

@@ -1,0 +1,115 @@
+// The simulated PC: a real-mode address space, the Orvanta GX board (VGA registers, extended CRTC
+// registers behind their lock, clock synthesizer, graphics engine, video memory), an optional
+// second adapter, the video BIOS, the keyboard, DOS with drive C: on a host folder, and the
+// interrupt vector chain. One Machine lives in a machine directory between runs (sim/store.h).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hw/platform.h"
+#include "sim/vga.h"
+#include "sim/dos.h"
+
+namespace sim {
+
+enum class Bus : uint8_t { Vlb = 0, Pci = 1 };
+enum class SecondAdapter : uint8_t { None = 0, Mono = 1, Colour = 2 };
+
+// How the machine was built (ogxsim init); fixed for its life.
+struct BoardConfig {
+    Bus bus = Bus::Pci;
+    uint8_t memory_mb = 2;          // 1, 2 or 4
+    uint8_t dac_type = 2;           // 0-5
+    bool colour_display = true;
+    bool board_name_in_rom = true;
+    SecondAdapter second_adapter = SecondAdapter::None;
+};
+
+// Services the machine needs from whoever runs it (the host front end, a test).
+struct HostLink {
+    virtual ~HostLink() = default;
+    // Moves keys that are available now into the machine's key queue. With wait set, blocks until
+    // a key arrives or the next second begins. Returns false when the key source has ended.
+    virtual bool pump_keys(bool wait) = 0;
+    // Console output that the program wrote (true) or that a child command wrote (false).
+    virtual void console_output(const char* text, size_t length, bool from_program) = 0;
+    // Runs the user's own shell in the drive folder (the nested interpreter); returns its status.
+    virtual int run_user_shell(const std::filesystem::path& directory) = 0;
+};
+
+// Where the BIOS's own INT 10h handler lives; the vector points here on a fresh machine.
+constexpr uint16_t BIOS_INT10_SEGMENT = 0xF000;
+constexpr uint16_t BIOS_INT10_OFFSET = 0xF065;
+
+constexpr uint32_t ADDRESS_SPACE = 0x100000;   // 1 MB
+
+// Thrown by a key wait when the key source has ended and no key is left (scripted input).
+struct KeySourceEnded {};
+// Thrown when the program ends (DOS 4Ch, 31h, or the platform's program end).
+struct ProgramTerminated {
+    uint8_t code = 0;
+    bool resident = false;          // 31h: keep resident
+    uint16_t resident_paragraphs = 0;
+};
+
+class Machine {
+public:
+    BoardConfig board;
+    std::vector<uint8_t> memory = std::vector<uint8_t>(ADDRESS_SPACE);   // conventional, BDA, ROMs
+    std::vector<uint8_t> vram;                                            // board memory
+    Vga vga;                 // register files of the board and the second adapter (sim/vga.h)
+    Dos dos;                 // DOS state: drive, files, environment, arena (sim/dos.h)
+    std::deque<uint8_t> keys;            // PC console bytes (00h + scan code for extended keys)
+    HostLink* host = nullptr;            // not owned; may be null in tests
+    std::filesystem::path drive_c;       // host folder of drive C:
+    bool interrupts_enabled = true;
+
+    // Builds the default machine for the configuration (ROM, BDA, vectors, text mode 03h).
+    void reset(const BoardConfig& config);
+
+    // Ports (sim/ports.cpp).
+    uint8_t port_in(uint16_t port);
+    void port_out(uint16_t port, uint8_t value);
+    uint16_t port_in_word(uint16_t port);
+    void port_out_word(uint16_t port, uint16_t value);
+
+    // INT 10h through the vector chain (sim/interrupts.cpp); the BIOS handler itself.
+    void int10(Regs& r);
+    void bios_video(Regs& r);            // sim/bios_video.cpp
+    // INT 16h AH=00h; false when the key source has ended with no key left.
+    bool int16_read(uint16_t& key);
+    // INT 21h (sim/dos.cpp).
+    void int21(Regs& r);
+
+    // Real-mode memory.
+    uint8_t read8(uint16_t segment, uint16_t offset) const;
+    void write8(uint16_t segment, uint16_t offset, uint8_t value);
+    uint16_t read16(uint16_t segment, uint16_t offset) const;
+    void write16(uint16_t segment, uint16_t offset, uint16_t value);
+    // Video memory as the CPU sees it at A000h-BFFFh (through the bank and the mode's mapping).
+    uint8_t video_read(uint32_t linear);
+    void video_write(uint32_t linear, uint8_t value);
+
+    // The command interpreter behind C:\COMMAND.COM (sim/interpreter.cpp): runs one command line
+    // with the commands cls, set, type, mem, more, del and the diagnostics program.
+    int run_command(const std::string& line);
+    // Environment of the program (PATH, COMSPEC, PROMPT ...).
+    bool get_env(const std::string& name, std::string& value) const;
+    // Segment of the running program's PSP.
+    uint16_t psp() const;
+
+    // Console output of the simulated PC: teletype onto the screen, and to the host link.
+    void console_write(const char* text, size_t length, bool from_program);
+
+    // Derived facts for ogxsim show and the tests (sim/timing_report.cpp).
+    struct Timing { double pixel_clock_mhz, h_khz, v_hz; int h_total, v_total; };
+    Timing live_timing() const;
+};
+
+}  // namespace sim

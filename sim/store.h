@@ -1,0 +1,46 @@
+// The machine directory: the persisted machine, its drive C: folder, and the lock that serialises
+// runs on one machine.
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "sim/machine.h"
+
+namespace sim {
+
+// A damaged, foreign or unreadable machine directory; the message says how to reset it.
+struct StoreError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// $OGXMODE_MACHINE, else ogxmode/machine under $XDG_STATE_HOME (default ~/.local/state).
+std::filesystem::path default_machine_dir();
+
+class MachineDir {
+public:
+    // Takes the directory's lock (waits for another run to finish); creates the directory.
+    explicit MachineDir(std::filesystem::path dir);
+    ~MachineDir();
+    MachineDir(const MachineDir&) = delete;
+    MachineDir& operator=(const MachineDir&) = delete;
+
+    const std::filesystem::path& path() const { return dir_; }
+    std::filesystem::path drive_c() const { return dir_ / "drive_c"; }
+    bool exists() const;                       // a machine has been stored here
+    // A fresh machine of that configuration, with its drive populated; stored at once.
+    void create(const BoardConfig& config, Machine& machine);
+    void load(Machine& machine);               // StoreError on damaged or foreign state
+    void save(const Machine& machine);         // atomic replace
+
+private:
+    std::filesystem::path dir_;
+    int lock_fd_ = -1;
+};
+
+// Writes the drive's standard files (OGXMODE.EXE, COMMAND.COM, AUTOEXEC.BAT, CONFIG.SYS,
+// OGXDIAG.EXE) into the folder.
+void populate_drive(const std::filesystem::path& drive_c);
+
+}  // namespace sim

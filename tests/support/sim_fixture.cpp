@@ -1,0 +1,105 @@
+#include "tests/support/sim_fixture.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "host/platform_host.h"
+#include "sim/store.h"
+
+namespace fs = std::filesystem;
+
+namespace testing_support {
+
+fs::path make_temp_dir(const std::string& tag) {
+    std::random_device rd;
+    fs::path base = fs::temp_directory_path() / ("ogx-" + tag + "-" + std::to_string(getpid()) +
+                                                 "-" + std::to_string(rd()));
+    fs::create_directories(base);
+    return base;
+}
+
+void SimTest::SetUp() {
+    dir = make_temp_dir("sim");
+    reset_machine(sim::BoardConfig{});
+}
+
+void SimTest::reset_machine(const sim::BoardConfig& config) {
+    machine.drive_c = dir / "drive_c";
+    fs::create_directories(machine.drive_c);
+    sim::populate_drive(machine.drive_c);
+    machine.reset(config);
+    machine.host = nullptr;
+    host::bind(&machine);
+}
+
+void SimTest::TearDown() {
+    host::bind(nullptr);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+void SimTest::type(const std::string& bytes) {
+    for (unsigned char c : bytes) machine.keys.push_back(c);
+}
+
+uint16_t SimTest::cell(int column, int row, uint16_t segment) const {
+    return machine.read16(segment, static_cast<uint16_t>(row * 160 + column * 2));
+}
+
+std::string SimTest::row_text(int row, uint16_t segment) const {
+    std::string s;
+    for (int c = 0; c < 80; ++c) s.push_back(static_cast<char>(cell(c, row, segment) & 0xFF));
+    return s;
+}
+
+static std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+RunResult run_binary(const std::string& binary, const std::vector<std::string>& args,
+                     const fs::path& machine_dir, const std::string& input) {
+    const char* bin_dir = std::getenv("OGX_BINARY_DIR");
+    fs::path exe = fs::path(bin_dir ? bin_dir : OGX_BINARY_DIR) / binary;
+    fs::path io = make_temp_dir("io");
+    {
+        std::ofstream in(io / "in", std::ios::binary);
+        in << input;
+    }
+    RunResult result;
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<std::string> words{exe.string()};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        setenv("OGXMODE_MACHINE", machine_dir.c_str(), 1);
+        unsetenv("TERM_PROGRAM");
+        if (!freopen((io / "in").c_str(), "rb", stdin) ||
+            !freopen((io / "out").c_str(), "wb", stdout) ||
+            !freopen((io / "err").c_str(), "wb", stderr))
+            _exit(127);
+        execv(exe.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = slurp(io / "out");
+    result.err = slurp(io / "err");
+    std::error_code ec;
+    fs::remove_all(io, ec);
+    return result;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,47 @@
+// Test support: an in-process simulated PC bound to the platform, and runs of the real binaries
+// against a temporary machine directory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "sim/machine.h"
+
+namespace testing_support {
+
+std::filesystem::path make_temp_dir(const std::string& tag);
+
+// A default machine (PCI, 2 MB, DAC 2, colour, text mode 03h) bound to the platform operations,
+// its drive C: in a temporary folder with the standard files. Keys come from the queue only:
+// a key wait on an empty queue ends as scripted input would (sim::KeySourceEnded).
+class SimTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Rebuilds the machine with another configuration.
+    void reset_machine(const sim::BoardConfig& config);
+
+    void type(const std::string& bytes);            // PC console bytes into the key queue
+    uint16_t cell(int column, int row, uint16_t segment = 0xB800) const;
+    std::string row_text(int row, uint16_t segment = 0xB800) const;   // 80 characters
+
+    sim::Machine machine;
+    std::filesystem::path dir;
+};
+
+struct RunResult {
+    int exit_code = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs build/<binary> with the arguments, OGXMODE_MACHINE set to machine_dir, and the bytes as
+// its standard input.
+RunResult run_binary(const std::string& binary, const std::vector<std::string>& args,
+                     const std::filesystem::path& machine_dir, const std::string& input = "");
+
+}  // namespace testing_support

@@ -1,0 +1,2 @@
+// ogxsim: placeholder until the tool lands.
+int main() { return 0; }
