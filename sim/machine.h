@@ -70,8 +70,11 @@ public:
     std::filesystem::path drive_c;       // host folder of drive C:
     bool interrupts_enabled = true;
 
-    // Builds the default machine for the configuration (ROM, BDA, vectors, text mode 03h).
+    // Builds the default machine for the configuration (ROM, BDA, vectors, text mode 03h);
+    // calls init_dos() for the DOS part.
     void reset(const BoardConfig& config);
+    // DOS part of a fresh machine: environment, memory arena, program prefix (sim/dos.cpp).
+    void init_dos();
 
     // Ports (sim/ports.cpp).
     uint8_t port_in(uint16_t port);

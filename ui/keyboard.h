@@ -20,6 +20,9 @@ constexpr uint16_t KEY_RIGHT  = 0x14D;
 constexpr uint16_t KEY_DOWN   = 0x150;
 constexpr uint16_t KEY_PGDN   = 0x151;
 
+// Plug for Ctrl-D: the DOS shell, set by the program at start (nullptr: Ctrl-D does nothing).
+extern void (*dos_shell_plug)();
+
 bool     key_waiting();                  // DOS input status (0Bh)
 uint8_t  read_console_byte();            // DOS 07h: one byte, no echo
 uint16_t read_key();                     // never returns KEY_CTRL_D

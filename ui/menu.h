@@ -49,6 +49,11 @@ extern const KeyLegend centering_legend;
 
 extern bool diagnostics_open;
 
+// Plugs for F1, F9 and F10, set by the program at start (nullptr: the key does nothing).
+extern void (*help_plug)();
+extern void (*diagnostics_plug)();
+extern void (*information_plug)();
+
 // Scrolling list state (the MONITOR page's list).
 extern ListEntry* list_pool;
 extern int16_t list_pool_size;
