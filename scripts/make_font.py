@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+"""Builds the 8x16 code page 437 font of the simulated video BIOS.
+
+The glyphs come from the Linux console fonts FullGreek-VGA16 and Uni2-VGA16 of the Debian package
+console-setup-linux (/usr/share/consolefonts/*.psf.gz), 8x16 PSF fonts with a Unicode table and
+free licences. Each of the 256 code page 437 characters is looked up through those tables, in
+that order (FullGreek-VGA16 carries the control-code glyphs and the block elements, Uni2-VGA16
+the accented letters it lacks); 10h and 11h, which neither font lists under their usual code
+points, are taken from the equivalent triangles. The build fails with a clear message when a
+font is missing or a character is found in none of them.
+
+Usage: make_font.py OUTPUT.cpp
+"""
+import gzip
+import os
+import sys
+
+FONT_DIR = "/usr/share/consolefonts"
+FONTS = ["FullGreek-VGA16.psf.gz", "Uni2-VGA16.psf.gz"]
+# Equivalent code points for characters the fonts list under another one.
+ALTERNATES = {"\u25BA": "\u25B6", "\u25C4": "\u25C0"}
+PACKAGE = "console-setup-linux"
+
+# Code page 437: control codes as their graphic glyphs, 00h as a blank.
+LOW = ("\u0020\u263A\u263B\u2665\u2666\u2663\u2660\u2022\u25D8\u25CB\u25D9\u2642\u2640\u266A\u266B\u263C"
+       "\u25BA\u25C4\u2195\u203C\u00B6\u00A7\u25AC\u21A8\u2191\u2193\u2192\u2190\u221F\u2194\u25B2\u25BC")
+
+
+def cp437(code):
+    if code < 0x20:
+        return LOW[code]
+    if code == 0x7F:
+        return "\u2302"
+    return bytes([code]).decode("cp437")
+
+
+def read_psf(path):
+    """Returns (height, width, {codepoint: glyph bytes}) of a PSF1 or PSF2 font."""
+    with gzip.open(path, "rb") as f:
+        data = f.read()
+    table = {}
+    if data[:2] == b"\x36\x04":
+        mode, height = data[2], data[3]
+        count = 512 if mode & 1 else 256
+        glyphs = [data[4 + i * height:4 + (i + 1) * height] for i in range(count)]
+        pos = 4 + count * height
+        if mode & 2:
+            for i in range(count):
+                while pos + 1 < len(data):
+                    u = data[pos] | data[pos + 1] << 8
+                    pos += 2
+                    if u == 0xFFFF:
+                        break
+                    if u == 0xFFFE:
+                        continue
+                    table.setdefault(chr(u), glyphs[i])
+        return height, 8, table
+    if data[:4] == b"\x72\xb5\x4a\x86":
+        header = int.from_bytes(data[8:12], "little")
+        flags = int.from_bytes(data[12:16], "little")
+        count = int.from_bytes(data[16:20], "little")
+        size = int.from_bytes(data[20:24], "little")
+        height = int.from_bytes(data[24:28], "little")
+        width = int.from_bytes(data[28:32], "little")
+        glyphs = [data[header + i * size:header + (i + 1) * size] for i in range(count)]
+        pos = header + count * size
+        if flags & 1:
+            for i in range(count):
+                entry = bytearray()
+                while pos < len(data) and data[pos] != 0xFF:
+                    entry.append(data[pos])
+                    pos += 1
+                pos += 1
+                for seq in bytes(entry).split(b"\xfe"):
+                    text = seq.decode("utf-8", "replace")
+                    if len(text) == 1:
+                        table.setdefault(text, glyphs[i])
+        return height, width, table
+    raise ValueError("not a PSF font")
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit("usage: make_font.py OUTPUT.cpp")
+    tables = []
+    for name in FONTS:
+        path = os.path.join(FONT_DIR, name)
+        if not os.path.exists(path):
+            sys.exit("make_font.py: the console font %s is missing; install the Debian package %s "
+                     "(apt-get install %s)" % (path, PACKAGE, PACKAGE))
+        try:
+            height, width, table = read_psf(path)
+        except (OSError, ValueError) as e:
+            sys.exit("make_font.py: cannot read %s (%s); reinstall the Debian package %s"
+                     % (path, e, PACKAGE))
+        if (height, width) != (16, 8):
+            sys.exit("make_font.py: %s is not an 8x16 font" % path)
+        tables.append((name, table))
+    font = bytearray()
+    for code in range(256):
+        ch = cp437(code)
+        glyph = None
+        if code == 0:
+            glyph = bytes(16)
+        else:
+            for _, table in tables:
+                for candidate in (ch, ALTERNATES.get(ch)):
+                    if candidate in table:
+                        glyph = table[candidate]
+                        break
+                if glyph is not None:
+                    break
+        if glyph is None:
+            sys.exit("make_font.py: character %02Xh (U+%04X) of code page 437 is in none of %s; "
+                     "reinstall the Debian package %s" % (code, ord(ch), ", ".join(FONTS), PACKAGE))
+        font += glyph
+    out = sys.argv[1]
+    os.makedirs(os.path.dirname(os.path.abspath(out)), exist_ok=True)
+    lines = ["// Generated by scripts/make_font.py from %s (%s). Do not edit." % (" and ".join(FONTS), PACKAGE),
+             '#include "sim/font.h"', "", "namespace sim {", "",
+             "const uint8_t font8x16[4096] = {"]
+    for code in range(256):
+        row = ", ".join("0x%02X" % b for b in font[code * 16:(code + 1) * 16])
+        lines.append("    %s,  // %02Xh" % (row, code))
+    lines += ["};", "", "}  // namespace sim", ""]
+    tmp = out + ".tmp"
+    with open(tmp, "w") as f:
+        f.write("\n".join(lines))
+    os.replace(tmp, out)
+
+
+if __name__ == "__main__":
+    main()
