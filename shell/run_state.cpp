@@ -1,0 +1,53 @@
+// The run state: what the program learns about the machine and the board at start.
+#include "shell/run_state.h"
+
+#include "config/config.h"
+#include "hw/board.h"
+#include "hw/platform.h"
+#include "resident/resident_data.h"
+#include "screens/diagnostics.h"
+#include "timing/apply.h"
+#include "ui/screen.h"
+
+RunState run_state;
+
+namespace {
+constexpr uint16_t COLOUR_TEXT_SEGMENT = 0xB800;
+constexpr uint16_t MONO_TEXT_SEGMENT = 0xB000;
+constexpr uint16_t BDA_VIDEO_DISPLAY_DATA = 0x0489;   // bit 0: VGA mono emulation available
+constexpr uint8_t CUSTOM_LIST_HEIGHT_REDUCTION = 5;
+}  // namespace
+
+void initialise_run_state() {
+    ConfigBlock& block = config_block();
+
+    // The flags as stored, before anything below changes them.
+    run_state.start_flags = block.config_flags;
+    run_state.start_mode = get_mode();
+
+    board_query();
+
+    // Clears the screen in the start mode.
+    set_mode(static_cast<uint8_t>(run_state.start_mode));
+    uint16_t segment = (block.config_flags & CONFIG_COLOUR) ? COLOUR_TEXT_SEGMENT : MONO_TEXT_SEGMENT;
+    run_state.text_segment = segment;
+    select_text_buffer(segment);
+
+    // The board's memory size code replaces whatever the stored block held.
+    block.config_flags = static_cast<uint8_t>((block.config_flags & ~CONFIG_MEMORY_MASK) |
+                                              ((run_state.memory_mb & 0x07) << 4));
+
+    select_refresh_table(run_state.dac_type);
+
+    // The centering utility's per-mode lists are not part of this program yet: the list stays
+    // unset. The window-height reduction follows the memory size as it would with a list.
+    run_state.custom_mode_list = nullptr;
+    uint16_t mb = run_state.memory_mb;
+    run_state.custom_height_reduction = (mb == 1 || mb == 2 || mb == 4) ? CUSTOM_LIST_HEIGHT_REDUCTION : 0;
+
+    // Three tests when the BIOS offers monochrome emulation, otherwise colour and extended only.
+    run_state.diagnostics_list =
+        (bios_data_read(BDA_VIDEO_DISPLAY_DATA) & 0x01) ? diagnostics_three : diagnostics_two;
+
+    run_command("cls");
+}
