@@ -52,6 +52,9 @@ struct MonitorRecord {
     const char* const* info;    // information lines, ended by nullptr
 };
 extern MonitorRecord monitor_database[MONITOR_COUNT];
+// The record of a monitor number; a number past the database (a damaged program file) reads as
+// monitor 0, so a stored index is never used to reach outside the table.
+MonitorRecord& monitor_record(uint8_t index);
 extern const char* const monitor_report_name[MONITOR_COUNT + 1];
 extern const uint8_t monitor_report_count[MONITOR_COUNT + 1];
 
