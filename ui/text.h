@@ -11,12 +11,14 @@ uint16_t text_copy(char* out, uint16_t size, const char* s);
 // Appends; always terminates; returns the new length.
 uint16_t text_append(char* out, uint16_t size, const char* s);
 void     text_upper(char* s);                      // a-z only, in place
-// Standard text-to-integer reading: spaces and tabs skipped, optional sign, digits; 0 for none.
-// Saturates instead of overflowing.
+// Standard text-to-integer reading: leading white space skipped, optional sign, digits; 0 for
+// none. Saturates at the limits of long instead of overflowing.
 long     text_to_long(const char* s);
 
 // printf-style formatting into a buffer (always terminated; output past size - 1 is dropped).
-// Supports %s %c %d %u %ld %lu %x %X %% with flags '-', '0', width and precision (%.2X, %-4.4X).
+// Supports %s %c %d %i %u %x %X %% (with l for long) and the flags '-', '0', '+', ' ', width and
+// precision, '*' included, with C's meaning (%.2X and %-4.4X print at least two and four digits).
+// An unknown conversion is copied as written.
 // Returns the number of characters stored.
 uint16_t format(char* out, uint16_t size, const char* fmt, ...);
 uint16_t format_va(char* out, uint16_t size, const char* fmt, va_list args);
