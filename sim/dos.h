@@ -1,13 +1,78 @@
-// DOS state of the simulated PC.
+// DOS state of the simulated PC, and the DOS services shared by the DOS model, the command
+// interpreter and the machine store.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace sim {
 
-struct Dos {
-    // ... filled in by the DOS model
+class Machine;
+
+// DOS error codes (carry set, AX = code).
+enum : uint16_t {
+    DOS_E_FUNCTION = 0x01,
+    DOS_E_FILE_NOT_FOUND = 0x02,
+    DOS_E_PATH_NOT_FOUND = 0x03,
+    DOS_E_TOO_MANY_FILES = 0x04,
+    DOS_E_ACCESS_DENIED = 0x05,
+    DOS_E_INVALID_HANDLE = 0x06,
+    DOS_E_ARENA_TRASHED = 0x07,
+    DOS_E_NO_MEMORY = 0x08,
+    DOS_E_INVALID_BLOCK = 0x09,
+    DOS_E_INVALID_ACCESS = 0x0C,
+    DOS_E_INVALID_DRIVE = 0x0F,
+    DOS_E_SEEK = 0x19,
 };
+
+constexpr uint8_t DOS_VERSION_MAJOR = 6;
+constexpr uint8_t DOS_VERSION_MINOR = 22;
+constexpr uint8_t DOS_DRIVE_C = 2;           // the only drive
+constexpr uint16_t DOS_MAX_HANDLES = 20;     // handles 0-4 are the standard devices
+
+// Conventional memory layout of the simulated DOS.
+constexpr uint16_t DOS_LOL_SEGMENT = 0x0080;     // list of lists; first MCB segment at LOL-2
+constexpr uint16_t DOS_LOL_OFFSET = 0x0026;
+constexpr uint16_t DOS_FIRST_MCB = 0x0100;
+constexpr uint16_t DOS_MEMORY_TOP = 0xA000;      // 640 KB
+constexpr uint16_t DOS_OWNER_SYSTEM = 0x0008;
+constexpr uint16_t DOS_SHELL_PSP = 0x0222;       // COMMAND.COM
+
+struct DosFile;   // an open file of the running program (sim/drive.h)
+
+struct Dos {
+    // Persisted with the machine.
+    std::string cwd;    // below C:\, components joined by '\' as the folder spells them; "" = root
+    std::vector<std::pair<std::string, std::string>> env;   // NAME, value, in order
+    uint16_t program_psp = 0;      // PSP of the running (or last) program
+    bool program_running = false;  // its blocks are freed when the next program starts
+
+    // Only for the run.
+    std::array<std::shared_ptr<DosFile>, DOS_MAX_HANDLES> files{};
+};
+
+// Starts a new program run: frees the blocks of a previous program that did not stay resident,
+// closes its files, gives the program an environment block and a program block (with its PSP),
+// and copies the load image of C:\OGXMODE.EXE behind the PSP as DOS would.
+void dos_start_program(Machine& m);
+
+// Memory control block chain.
+struct ArenaBlock { uint16_t mcb; uint16_t owner; uint16_t size; bool last; };
+// Walks the chain from the first block; false when it is damaged.
+bool arena_walk(const Machine& m, std::vector<ArenaBlock>& out);
+// 48h/49h/4Ah; return 0 or a DOS error code.
+uint16_t arena_allocate(Machine& m, uint16_t paragraphs, uint16_t owner, uint16_t& segment,
+                        uint16_t& largest);
+uint16_t arena_free(Machine& m, uint16_t segment);
+uint16_t arena_resize(Machine& m, uint16_t segment, uint16_t paragraphs, uint16_t& largest);
+
+// Console input (DOS 07h semantics): waits for a byte; throws KeySourceEnded at the end of input.
+uint8_t console_read_byte(Machine& m);
+// DOS 0Bh: whether a byte is waiting (pumps the host link without waiting).
+bool console_byte_ready(Machine& m);
 
 }  // namespace sim

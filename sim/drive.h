@@ -1,0 +1,66 @@
+// Drive C: on a host folder. DOS paths resolve inside the folder only: case-insensitive against
+// its real entries, '.' and '..' inside the drive, no symlinks, no other drives, DOS names only.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace sim {
+
+class Machine;
+
+struct DosFile {
+    int fd = -1;
+    uint8_t access = 0;      // 0 read, 1 write, 2 read/write
+    bool null_device = false;
+    bool console = false;
+    DosFile() = default;
+    DosFile(const DosFile&) = delete;
+    DosFile& operator=(const DosFile&) = delete;
+    ~DosFile();
+};
+
+namespace drive {
+
+// A DOS path resolved on the drive.
+struct Resolved {
+    std::string parent;      // directory below C:\ as the folder spells it ("" = root)
+    std::string name;        // last component: the real entry's name if it exists, else as typed
+    bool exists = false;
+    bool is_dir = false;
+    bool read_only = false;
+    bool device_nul = false; // NUL
+    bool device_con = false; // CON
+    bool root = false;       // the path is C:\ itself
+    std::string dos_path() const;   // "DIR\NAME" below C:\ (no drive)
+};
+
+// Resolves the path against the current directory; 0 or a DOS error code.
+uint16_t resolve(const std::filesystem::path& drive_c, const std::string& cwd,
+                 const std::string& dos_path, Resolved& out);
+// Host path of a directory below C:\ ("" = the folder itself).
+std::filesystem::path host_path(const std::filesystem::path& drive_c, const std::string& dir);
+
+// File operations on resolved paths; each returns 0 or a DOS error code.
+uint16_t open_file(const std::filesystem::path& drive_c, const std::string& cwd,
+                   const std::string& dos_path, uint8_t access, DosFile& file);
+uint16_t create_file(const std::filesystem::path& drive_c, const std::string& cwd,
+                     const std::string& dos_path, uint16_t attributes, DosFile& file);
+uint16_t delete_file(const std::filesystem::path& drive_c, const std::string& cwd,
+                     const std::string& dos_path);
+uint16_t change_directory(const std::filesystem::path& drive_c, std::string& cwd,
+                          const std::string& dos_path);
+uint16_t file_attributes(const std::filesystem::path& drive_c, const std::string& cwd,
+                         const std::string& dos_path, uint16_t& attributes);
+
+uint16_t file_read(DosFile& file, void* buffer, uint16_t count, uint16_t& done);
+uint16_t file_write(DosFile& file, const void* buffer, uint16_t count, uint16_t& done);
+uint16_t file_seek(DosFile& file, uint8_t whence, int32_t offset, uint32_t& position);
+
+// Whole-file helpers for the command interpreter.
+uint16_t read_all(const std::filesystem::path& drive_c, const std::string& cwd,
+                  const std::string& dos_path, std::string& out);
+
+}  // namespace drive
+}  // namespace sim

@@ -1,0 +1,129 @@
+// The standard files of drive C: as a new machine holds them.
+#include "sim/program_file.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "config/config_block.h"
+#include "sim/store.h"
+#include "timing/tables.h"
+
+namespace fs = std::filesystem;
+
+namespace sim {
+namespace {
+
+constexpr uint8_t TIMING_REGISTER_LIST[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
+                                              0x09, 0x10, 0x11, 0x15, 0x16, 0x5D, 0x5E, 0xFF};
+constexpr char SIGNATURE[] = "Orvanta GX CUSTOM MONITOR";
+
+void put16(std::string& s, size_t at, uint16_t v) {
+    s[at] = static_cast<char>(v & 0xFF);
+    s[at + 1] = static_cast<char>(v >> 8);
+}
+
+// Deterministic filler standing for program code: a small generator, so that the file looks like
+// a program rather than a block of zeros and is the same in every machine.
+void fill_code(std::string& s, size_t from, size_t to, uint32_t seed) {
+    for (size_t i = from; i < to; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        s[i] = static_cast<char>(seed >> 16);
+    }
+}
+
+// An MZ executable with the load image; header of `header_paragraphs` paragraphs.
+std::string mz_file(const std::string& image, uint16_t header_paragraphs, uint16_t min_alloc,
+                    uint16_t checksum, uint16_t entry_ip, uint16_t stack_pointer) {
+    size_t header = static_cast<size_t>(header_paragraphs) * 16;
+    size_t total = header + image.size();
+    std::string s(header, '\0');
+    s[0] = 'M';
+    s[1] = 'Z';
+    put16(s, 0x02, static_cast<uint16_t>(total % 512));
+    put16(s, 0x04, static_cast<uint16_t>((total + 511) / 512));
+    put16(s, 0x06, 0);                       // relocations
+    put16(s, 0x08, header_paragraphs);
+    put16(s, 0x0A, min_alloc);
+    put16(s, 0x0C, 0xFFFF);                  // max alloc
+    uint16_t image_paragraphs = static_cast<uint16_t>((image.size() + 15) / 16);
+    put16(s, 0x0E, image_paragraphs);        // SS: the stack follows the image
+    put16(s, 0x10, stack_pointer);
+    put16(s, 0x12, checksum);
+    put16(s, 0x14, entry_ip);
+    put16(s, 0x16, 0);                       // CS
+    put16(s, 0x18, 0x001C);                  // relocation table offset
+    put16(s, 0x1A, 0);                       // overlay
+    return s + image;
+}
+
+void write_file(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) throw std::runtime_error("cannot write " + p.string());
+}
+
+}  // namespace
+
+std::string program_file_image() {
+    constexpr size_t IMAGE_SIZE = 46 * 1024;
+    std::string image(IMAGE_SIZE, '\0');
+    // Resident part: the timing register list, the configuration block, the mode map, the saved
+    // handler and current entry, the hook code, the signature record.
+    std::memcpy(&image[0], TIMING_REGISTER_LIST, sizeof TIMING_REGISTER_LIST);
+    ConfigBlock block;
+    config_new_block(block);
+    std::memcpy(&image[32], block.bytes(), CONFIG_BLOCK_SIZE);
+    size_t at = 32 + CONFIG_BLOCK_SIZE;
+    uint8_t map[MODE_MAP_LENGTH * 3 + 2];
+    mode_map_store(map);
+    std::memcpy(&image[at], map, sizeof map);
+    at += sizeof map;
+    at += 4;                                 // saved previous handler
+    image[at] = static_cast<char>(0xFF);     // current entry
+    fill_code(image, RESIDENT_HOOK_OFFSET, RESIDENT_SIGNATURE_OFFSET, 0x10);
+    image[RESIDENT_HOOK_OFFSET] = static_cast<char>(0x9C);   // pushf
+    std::memcpy(&image[RESIDENT_SIGNATURE_OFFSET], SIGNATURE, 25);
+    put16(image, RESIDENT_SIGNATURE_OFFSET + 25, 25);
+    put16(image, RESIDENT_SIGNATURE_OFFSET + 27, 0);         // PSP, written at start
+    // The rest of the program.
+    fill_code(image, RESIDENT_PART_SIZE, IMAGE_SIZE - 64, 0x0617);
+    return mz_file(image, PROGRAM_HEADER_PARAGRAPHS, 0x0400, PROGRAM_FILE_ID,
+                   RESIDENT_PART_SIZE, 0x0800);
+}
+
+std::string diagnostics_file_image() {
+    std::string image(9 * 1024, '\0');
+    fill_code(image, 0, image.size(), 0xD1A6);
+    const char text[] = "Orvanta GX adapter diagnostics";
+    std::memcpy(&image[0x100], text, sizeof text);
+    return mz_file(image, 2, 0x0100, 0x0000, 0x0000, 0x0400);
+}
+
+std::string command_file_image() {
+    // A .COM image: a jump over its data, then code.
+    std::string image(12 * 1024, '\0');
+    fill_code(image, 0, image.size(), 0xC0C0);
+    image[0] = static_cast<char>(0xE9);
+    return image;
+}
+
+void populate_drive(const fs::path& drive_c) {
+    fs::create_directories(drive_c / "DOS");
+    write_file(drive_c / "OGXMODE.EXE", program_file_image());
+    write_file(drive_c / "COMMAND.COM", command_file_image());
+    write_file(drive_c / "OGXDIAG.EXE", diagnostics_file_image());
+    write_file(drive_c / "AUTOEXEC.BAT",
+               "@ECHO OFF\r\n"
+               "PROMPT $P$G\r\n"
+               "PATH C:\\;C:\\DOS\r\n"
+               "C:\\OGXMODE.EXE MONITOR\r\n");
+    write_file(drive_c / "CONFIG.SYS",
+               "FILES=20\r\n"
+               "BUFFERS=15\r\n"
+               "SHELL=C:\\COMMAND.COM C:\\ /P\r\n");
+}
+
+}  // namespace sim
