@@ -1,2 +1,100 @@
-// ogxmode on the host: placeholder until the host wiring lands.
-int main() { return 0; }
+// ogxmode on the host: a run of the program on the simulated PC of the machine directory.
+//
+// As DOS would: load the machine, load the program file (its resident part becomes the program's
+// memory), run the program with the command-line words, and at its end store the machine.
+// A run that is broken off (end of scripted input, a signal) stores nothing.
+#include <signal.h>
+
+#include <cstdio>
+#include <initializer_list>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "host/host_link.h"
+#include "host/platform_host.h"
+#include "host/program_loader.h"
+#include "shell/options.h"
+#include "sim/machine.h"
+#include "sim/store.h"
+#include "term/signals.h"
+#include "term/view.h"
+
+namespace {
+
+constexpr int EXIT_SETUP_FAILED = 2;       // the machine or the program file cannot be used
+constexpr int EXIT_INPUT_ENDED = 3;        // scripted input ended while the program waited for a key
+constexpr int EXIT_INTERNAL_ERROR = 4;
+
+// A save that has begun is finished: the ending signals wait until the process is gone.
+void hold_ending_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, sig);
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+int run(int argc, char** argv) {
+    sim::MachineDir dir(sim::default_machine_dir());
+    sim::Machine machine;
+    if (dir.exists())
+        dir.load(machine);
+    else
+        dir.create(sim::BoardConfig{}, machine);
+    if (machine.drive_c.empty()) machine.drive_c = dir.drive_c();
+
+    std::string error;
+    if (!host::load_program(host::program_file(machine.drive_c), error)) {
+        fprintf(stderr, "ogxmode: cannot load C:\\OGXMODE.EXE: %s\n", error.c_str());
+        return EXIT_SETUP_FAILED;
+    }
+
+    host::ConsoleLink link(machine);
+    machine.host = &link;
+    host::bind(&machine);
+
+    std::vector<std::string> words{"C:\\OGXMODE.EXE"};
+    for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
+    std::vector<char*> args;
+    for (std::string& w : words) args.push_back(w.data());
+    args.push_back(nullptr);
+
+    int code = 0;
+    try {
+        program_main(static_cast<int>(words.size()), args.data());
+    } catch (const sim::ProgramTerminated& end) {
+        link.finish();
+        hold_ending_signals();
+        machine.host = nullptr;
+        dir.save(machine);
+        code = end.code;
+    } catch (const sim::KeySourceEnded&) {
+        link.finish();
+        fprintf(stderr, "ogxmode: end of input while waiting for a key; nothing saved\n");
+        code = EXIT_INPUT_ENDED;
+    } catch (...) {
+        link.finish();
+        machine.host = nullptr;
+        host::bind(nullptr);
+        throw;
+    }
+    machine.host = nullptr;
+    host::bind(nullptr);
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    term::prepare_locale();
+    term::install_signal_handlers("ogxmode");
+    try {
+        return run(argc, argv);
+    } catch (const sim::StoreError& e) {
+        fprintf(stderr, "ogxmode: %s\n", e.what());
+        return EXIT_SETUP_FAILED;
+    } catch (const std::exception& e) {
+        fprintf(stderr, "ogxmode: %s; nothing saved\n", e.what());
+        return EXIT_INTERNAL_ERROR;
+    }
+}

@@ -1,0 +1,180 @@
+// The host link of a run: key pump, console output, nested shell.
+#include "host/host_link.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "sim/cp437.h"
+#include "term/keymap.h"
+#include "term/text_screen.h"
+#include "term/view.h"
+
+namespace host {
+
+int ms_to_next_second() {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<int>(1000 - now.tv_nsec / 1000000);
+}
+
+std::string console_text_utf8(const char* text, size_t length) {
+    std::string out;
+    out.reserve(length);
+    for (size_t i = 0; i < length; ++i) {
+        const uint8_t byte = static_cast<uint8_t>(text[i]);
+        if (byte < 0x80)
+            out.push_back(static_cast<char>(byte));
+        else
+            out += sim::cp437_utf8(byte);
+    }
+    return out;
+}
+
+ConsoleLink::ConsoleLink(sim::Machine& machine) : machine_(machine) {
+    if (!isatty(STDIN_FILENO)) return;
+    if (isatty(STDOUT_FILENO)) {
+        interactive_ = true;
+    } else if ((display_ = fopen("/dev/tty", "w")) != nullptr) {
+        interactive_ = true;
+        display_is_stdout_ = false;
+    }
+}
+
+ConsoleLink::~ConsoleLink() {
+    finish();
+    if (display_) fclose(display_);
+}
+
+void ConsoleLink::finish() {
+    view_.reset();
+    fflush(stdout);
+}
+
+bool ConsoleLink::screen_shown() const { return view_ && view_->shown(); }
+
+void ConsoleLink::write_out(const char* text, size_t length) {
+    const std::string utf8 = console_text_utf8(text, length);
+    fwrite(utf8.data(), 1, utf8.size(), stdout);
+    fflush(stdout);
+}
+
+bool ConsoleLink::pump_keys(bool wait) {
+    return interactive_ ? pump_terminal(wait) : pump_stream(wait);
+}
+
+// Standard input as console bytes, one byte per read: the run never takes more of the input than
+// the program has asked for.
+bool ConsoleLink::pump_stream(bool wait) {
+    if (ended_) return false;
+    if (!machine_.keys.empty()) return true;
+    struct pollfd in = {STDIN_FILENO, POLLIN, 0};
+    if (poll(&in, 1, wait ? ms_to_next_second() : 0) <= 0) return true;   // nothing yet (or a signal)
+    uint8_t byte = 0;
+    const ssize_t n = read(STDIN_FILENO, &byte, 1);
+    if (n == 1) {
+        machine_.keys.push_back(byte);
+        return true;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+    ended_ = true;
+    return false;
+}
+
+void ConsoleLink::push_key(int code, bool function_key) {
+    uint8_t bytes[2];
+    const int n = term::console_bytes(code, function_key, bytes);
+    for (int i = 0; i < n; ++i) machine_.keys.push_back(bytes[i]);
+}
+
+bool ConsoleLink::pump_terminal(bool wait) {
+    int code = 0;
+    bool function_key = false;
+    if (!wait) {
+        // Keys typed while the screen is not shown are read at the next key wait.
+        if (screen_shown())
+            while (view_->read_key(0, code, function_key)) push_key(code, function_key);
+        return true;
+    }
+    if (!view_) {
+        fflush(stdout);
+        try {
+            view_ = std::make_unique<term::TerminalView>(display_ ? display_ : stdout, stdin);
+        } catch (const term::TerminalError& e) {
+            fprintf(stderr, "ogxmode: %s; keys are read from standard input as typed\n", e.what());
+            interactive_ = false;
+            return pump_stream(wait);
+        }
+    }
+    view_->show(term::read_text_screen(machine_));
+    if (view_->read_key(ms_to_next_second(), code, function_key)) {
+        push_key(code, function_key);
+        while (view_->read_key(0, code, function_key)) push_key(code, function_key);
+    }
+    return true;
+}
+
+void ConsoleLink::console_output(const char* text, size_t length, bool from_program) {
+    if (from_program) {
+        // The program's standard output stays readable after the run: leave the screen first.
+        if (screen_shown() && display_is_stdout_) view_->leave();
+    } else if (screen_shown()) {
+        return;   // a child's output: the simulated screen shows it
+    }
+    write_out(text, length);
+}
+
+int ConsoleLink::run_user_shell(const std::filesystem::path& directory) {
+    const term::TextScreen screen = term::read_text_screen(machine_);
+    if (view_) view_->leave();
+    FILE* terminal = display_ ? display_ : stdout;
+    fflush(stdout);
+    fprintf(terminal, "%s\n", term::row_utf8(screen, 0).c_str());
+    fflush(terminal);
+
+    const char* shell = getenv("SHELL");
+    if (!shell || !*shell) shell = "/bin/sh";
+    struct sigaction ignore, old_int, old_quit;
+    memset(&ignore, 0, sizeof ignore);
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &old_int);
+    sigaction(SIGQUIT, &ignore, &old_quit);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        sigaction(SIGINT, &old_int, nullptr);
+        sigaction(SIGQUIT, &old_quit, nullptr);
+        if (chdir(directory.c_str()) != 0) {
+            fprintf(stderr, "ogxmode: %s: %s\n", directory.c_str(), strerror(errno));
+            _exit(127);
+        }
+        // Scripted input belongs to the program: the shell of a scripted run reads nothing.
+        int in = interactive_ ? -1 : open("/dev/null", O_RDONLY);
+        if (in >= 0) dup2(in, STDIN_FILENO);
+        if (display_) dup2(fileno(display_), STDOUT_FILENO);
+        execl(shell, shell, static_cast<char*>(nullptr));
+        fprintf(stderr, "ogxmode: cannot run %s: %s\n", shell, strerror(errno));
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0) {
+        fprintf(stderr, "ogxmode: cannot start a shell: %s\n", strerror(errno));
+        status = -1;
+    } else {
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+        status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    sigaction(SIGINT, &old_int, nullptr);
+    sigaction(SIGQUIT, &old_quit, nullptr);
+    return status;
+}
+
+}  // namespace host

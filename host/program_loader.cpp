@@ -1,0 +1,94 @@
+// Loading the program file: the MZ header, the load image, the resident part.
+#include "host/program_loader.h"
+
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "resident/resident_data.h"
+
+namespace host {
+namespace {
+
+constexpr size_t MZ_HEADER_FIELDS = 0x1C;   // fixed part of the header, up to the overlay number
+
+uint16_t word_at(const std::vector<uint8_t>& data, size_t offset) {
+    return static_cast<uint16_t>(data[offset] | (data[offset + 1] << 8));
+}
+
+}  // namespace
+
+bool extract_resident_part(const std::vector<uint8_t>& file, uint8_t* out, std::string& error) {
+    if (file.size() < MZ_HEADER_FIELDS) {
+        error = "too short to be a program (" + std::to_string(file.size()) + " bytes)";
+        return false;
+    }
+    bool signature = (file[0] == 'M' && file[1] == 'Z') || (file[0] == 'Z' && file[1] == 'M');
+    if (!signature) {
+        error = "not an MZ executable";
+        return false;
+    }
+    uint16_t last_page_bytes = word_at(file, 2);
+    uint16_t pages = word_at(file, 4);
+    uint32_t header_bytes = static_cast<uint32_t>(word_at(file, 8)) * 16;
+    if (pages == 0 || last_page_bytes >= 512) {
+        error = "damaged header (page count " + std::to_string(pages) + ", bytes in last page " +
+                std::to_string(last_page_bytes) + ")";
+        return false;
+    }
+    uint32_t file_bytes = (static_cast<uint32_t>(pages) - 1) * 512 + (last_page_bytes ? last_page_bytes : 512);
+    if (file_bytes > file.size()) {
+        error = "truncated (the header gives " + std::to_string(file_bytes) + " bytes, the file has " +
+                std::to_string(file.size()) + ")";
+        return false;
+    }
+    if (header_bytes < MZ_HEADER_FIELDS || header_bytes >= file_bytes) {
+        error = "damaged header (header size " + std::to_string(header_bytes) + " bytes)";
+        return false;
+    }
+    if (file_bytes - header_bytes < RESIDENT_FILE_PART) {
+        error = "load image too small (" + std::to_string(file_bytes - header_bytes) +
+                " bytes) to hold the configuration";
+        return false;
+    }
+    std::memcpy(out, file.data() + header_bytes, RESIDENT_FILE_PART);
+    return true;
+}
+
+bool load_program(const std::filesystem::path& file, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = file.string() + ": cannot open the program file";
+        return false;
+    }
+    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        error = file.string() + ": read error";
+        return false;
+    }
+    static_assert(offsetof(ResidentData, config) == RESIDENT_HEAD_SIZE, "resident head layout");
+    static_assert(RESIDENT_FILE_PART == RESIDENT_HEAD_SIZE + sizeof(ConfigBlock), "resident part size");
+    uint8_t part[RESIDENT_FILE_PART];
+    if (!extract_resident_part(data, part, error)) {
+        error = file.string() + ": " + error;
+        return false;
+    }
+    std::memcpy(&resident, part, RESIDENT_FILE_PART);
+    return true;
+}
+
+std::filesystem::path program_file(const std::filesystem::path& drive_c) {
+    std::filesystem::path exact = drive_c / "OGXMODE.EXE";
+    std::error_code ec;
+    if (std::filesystem::exists(exact, ec)) return exact;
+    for (const auto& entry : std::filesystem::directory_iterator(drive_c, ec)) {
+        std::string name = entry.path().filename().string();
+        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (name == "OGXMODE.EXE") return entry.path();
+    }
+    return exact;
+}
+
+}  // namespace host
