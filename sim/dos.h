@@ -60,6 +60,11 @@ struct Dos {
 // and copies the load image of C:\OGXMODE.EXE behind the PSP as DOS would.
 void dos_start_program(Machine& m);
 
+// Writes the environment into COMMAND.COM's environment block (the master environment).
+void dos_store_environment(Machine& m);
+// Bytes the master environment can hold.
+size_t dos_environment_capacity();
+
 // Memory control block chain.
 struct ArenaBlock { uint16_t mcb; uint16_t owner; uint16_t size; bool last; };
 // Walks the chain from the first block; false when it is damaged.

@@ -1,7 +1,21 @@
-// Drive C: on a host folder.
+// Drive C: on a host folder. Every path is walked component by component from the folder with
+// directory descriptors (openat, O_NOFOLLOW), matching each typed name case-insensitively against
+// the folder's real entries. Symbolic links and anything but plain files and directories are
+// refused, so nothing outside the folder is ever reached.
 #include "sim/drive.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "sim/dos.h"
+
+namespace fs = std::filesystem;
 
 namespace sim {
 
@@ -9,4 +23,415 @@ DosFile::~DosFile() {
     if (fd >= 0) ::close(fd);
 }
 
+namespace drive {
+namespace {
+
+struct Fd {
+    int fd = -1;
+    Fd() = default;
+    explicit Fd(int f) : fd(f) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& o) noexcept : fd(o.fd) { o.fd = -1; }
+    Fd& operator=(Fd&& o) noexcept {
+        if (this != &o) {
+            reset();
+            fd = o.fd;
+            o.fd = -1;
+        }
+        return *this;
+    }
+    ~Fd() { reset(); }
+    void reset() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+};
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool same_name(const std::string& a, const char* b) {
+    size_t n = std::strlen(b);
+    if (a.size() != n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (upper(a[i]) != upper(b[i])) return false;
+    return true;
+}
+
+bool valid_name_char(unsigned char c) {
+    if (c < 0x20 || c == 0x7F || c == ' ') return false;
+    return std::strchr("\"*+,/:;<=>?[]|\\", c) == nullptr;
+}
+
+// A DOS file or directory name: DOS characters only, at most one dot and not at the start.
+// A single trailing dot is dropped ("FOO." is "FOO").
+bool normalise_name(std::string& name) {
+    if (!name.empty() && name.back() == '.' && name.find('.') == name.size() - 1) name.pop_back();
+    if (name.empty() || name.size() > 255 || name[0] == '.') return false;
+    int dots = 0;
+    for (unsigned char c : name) {
+        if (!valid_name_char(c)) return false;
+        if (c == '.') ++dots;
+    }
+    return dots <= 1;
+}
+
+// The reserved device names, with or without an extension.
+int device_of(const std::string& name) {
+    std::string base = name.substr(0, name.find('.'));
+    if (same_name(base, "NUL")) return 1;
+    if (same_name(base, "CON")) return 2;
+    static const char* const others[] = {"PRN", "AUX", "CLOCK$", "COM1", "COM2", "COM3",
+                                         "COM4", "LPT1", "LPT2", "LPT3"};
+    for (const char* o : others)
+        if (same_name(base, o)) return 1;   // a sink, as NUL
+    return 0;
+}
+
+// Finds the entry of the directory whose name matches case-insensitively (an exact match wins).
+bool find_entry(int dir_fd, const std::string& name, std::string& real) {
+    int d = ::dup(dir_fd);
+    if (d < 0) return false;
+    DIR* dir = ::fdopendir(d);
+    if (!dir) {
+        ::close(d);
+        return false;
+    }
+    ::rewinddir(dir);
+    bool found = false;
+    while (dirent* e = ::readdir(dir)) {
+        if (e->d_name[0] == '.') continue;
+        if (name == e->d_name) {
+            real = e->d_name;
+            found = true;
+            break;
+        }
+        if (!found && same_name(name, e->d_name)) {
+            real = e->d_name;
+            found = true;   // keep looking for an exact match
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// Splits a DOS path into the components of its absolute form below C:\, with '.' and '..'
+// resolved. Returns 0 or a DOS error code.
+uint16_t split_path(const std::string& cwd, const std::string& path, std::vector<std::string>& out,
+                    bool& root) {
+    std::string s = path;
+    for (char& c : s)
+        if (c == '/') c = '\\';
+    if (s.size() >= 2 && s[1] == ':') {
+        if (upper(s[0]) != 'C') return DOS_E_INVALID_DRIVE;
+        s.erase(0, 2);
+    }
+    if (s.empty()) return DOS_E_PATH_NOT_FOUND;
+    out.clear();
+    if (s[0] == '\\') {
+        if (s.size() > 1 && s[1] == '\\') return DOS_E_PATH_NOT_FOUND;   // no network names
+        s.erase(0, 1);
+    } else if (!cwd.empty()) {
+        size_t at = 0;
+        while (at <= cwd.size()) {
+            size_t end = cwd.find('\\', at);
+            if (end == std::string::npos) end = cwd.size();
+            out.push_back(cwd.substr(at, end - at));
+            at = end + 1;
+        }
+    }
+    if (!s.empty() && s.back() == '\\') s.pop_back();   // "DIR\" names the directory
+    size_t at = 0;
+    while (!s.empty() && at <= s.size()) {
+        size_t end = s.find('\\', at);
+        if (end == std::string::npos) end = s.size();
+        std::string part = s.substr(at, end - at);
+        at = end + 1;
+        if (part == ".") continue;
+        if (part == "..") {
+            if (out.empty()) return DOS_E_PATH_NOT_FOUND;
+            out.pop_back();
+            continue;
+        }
+        if (!normalise_name(part)) return DOS_E_PATH_NOT_FOUND;
+        out.push_back(part);
+    }
+    root = out.empty();
+    return 0;
+}
+
+// Resolves the path and keeps the descriptor of the directory that holds its last component.
+uint16_t walk(const fs::path& drive_c, const std::string& cwd, const std::string& path,
+              Resolved& out, Fd& parent_fd) {
+    out = Resolved{};
+    std::vector<std::string> parts;
+    bool root = false;
+    if (uint16_t e = split_path(cwd, path, parts, root)) return e;
+    Fd dir(::open(drive_c.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.fd < 0) return DOS_E_PATH_NOT_FOUND;
+    if (root) {
+        out.root = out.exists = out.is_dir = true;
+        parent_fd = std::move(dir);
+        return 0;
+    }
+    std::string parent;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        std::string real;
+        if (!find_entry(dir.fd, parts[i], real)) return DOS_E_PATH_NOT_FOUND;
+        Fd next(::openat(dir.fd, real.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (next.fd < 0) return DOS_E_PATH_NOT_FOUND;   // not a directory, or a link
+        dir = std::move(next);
+        if (!parent.empty()) parent += '\\';
+        parent += real;
+    }
+    out.parent = parent;
+    const std::string& last = parts.back();
+    if (int device = device_of(last)) {
+        out.name = last;
+        out.exists = true;
+        out.device_nul = device == 1;
+        out.device_con = device == 2;
+        parent_fd = std::move(dir);
+        return 0;
+    }
+    std::string real;
+    if (find_entry(dir.fd, last, real)) {
+        struct stat st{};
+        if (::fstatat(dir.fd, real.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            out.exists = true;
+            out.name = real;
+            out.is_dir = S_ISDIR(st.st_mode);
+            out.special = !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode);
+            out.read_only = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+        }
+    }
+    if (!out.exists) out.name = last;
+    parent_fd = std::move(dir);
+    return 0;
+}
+
+// Opens a regular file of the directory without following links or blocking on a FIFO.
+int open_regular(int dir_fd, const std::string& name, int flags, mode_t mode = 0) {
+    int fd = ::openat(dir_fd, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0) return -1;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+uint16_t errno_code() {
+    switch (errno) {
+        case ENOENT: return DOS_E_FILE_NOT_FOUND;
+        case ENOTDIR: return DOS_E_PATH_NOT_FOUND;
+        case EMFILE:
+        case ENFILE: return DOS_E_TOO_MANY_FILES;
+        default: return DOS_E_ACCESS_DENIED;
+    }
+}
+
+}  // namespace
+
+bool valid_names(const std::string& dos_path) {
+    std::string s = dos_path;
+    if (s.size() >= 2 && s[1] == ':') s.erase(0, 2);
+    size_t at = 0;
+    while (at <= s.size()) {
+        size_t end = s.find_first_of("\\/", at);
+        if (end == std::string::npos) end = s.size();
+        std::string part = s.substr(at, end - at);
+        at = end + 1;
+        if (part.empty() || part == "." || part == "..") continue;
+        if (!normalise_name(part)) return false;
+    }
+    return true;
+}
+
+std::string Resolved::dos_path() const {
+    if (root) return "";
+    return parent.empty() ? name : parent + "\\" + name;
+}
+
+uint16_t resolve(const fs::path& drive_c, const std::string& cwd, const std::string& dos_path,
+                 Resolved& out) {
+    Fd parent;
+    return walk(drive_c, cwd, dos_path, out, parent);
+}
+
+fs::path host_path(const fs::path& drive_c, const std::string& dir) {
+    fs::path p = drive_c;
+    size_t at = 0;
+    while (!dir.empty() && at <= dir.size()) {
+        size_t end = dir.find('\\', at);
+        if (end == std::string::npos) end = dir.size();
+        p /= dir.substr(at, end - at);
+        at = end + 1;
+    }
+    return p;
+}
+
+uint16_t open_file(const fs::path& drive_c, const std::string& cwd, const std::string& dos_path,
+                   uint8_t access, DosFile& file) {
+    if (access > 2) return DOS_E_INVALID_ACCESS;
+    Resolved r;
+    Fd dir;
+    if (uint16_t e = walk(drive_c, cwd, dos_path, r, dir)) return e;
+    file.access = access;
+    if (r.device_nul || r.device_con) {
+        file.null_device = r.device_nul;
+        file.console = r.device_con;
+        return 0;
+    }
+    if (!r.exists) return DOS_E_FILE_NOT_FOUND;
+    if (r.is_dir || r.special || r.root) return DOS_E_ACCESS_DENIED;
+    if (access != 0 && r.read_only) return DOS_E_ACCESS_DENIED;
+    static const int modes[] = {O_RDONLY, O_WRONLY, O_RDWR};
+    int fd = open_regular(dir.fd, r.name, modes[access]);
+    if (fd < 0) return errno_code();
+    file.fd = fd;
+    return 0;
+}
+
+uint16_t create_file(const fs::path& drive_c, const std::string& cwd, const std::string& dos_path,
+                     uint16_t attributes, DosFile& file) {
+    if (attributes & 0x18) return DOS_E_ACCESS_DENIED;   // volume label, directory
+    Resolved r;
+    Fd dir;
+    if (uint16_t e = walk(drive_c, cwd, dos_path, r, dir)) return e;
+    file.access = 2;
+    if (r.device_nul || r.device_con) {
+        file.null_device = r.device_nul;
+        file.console = r.device_con;
+        return 0;
+    }
+    if (r.root) return DOS_E_PATH_NOT_FOUND;
+    int fd;
+    if (r.exists) {
+        if (r.is_dir || r.special || r.read_only) return DOS_E_ACCESS_DENIED;
+        fd = open_regular(dir.fd, r.name, O_RDWR | O_TRUNC);
+    } else {
+        fd = open_regular(dir.fd, r.name, O_RDWR | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0 && (attributes & 0x01)) {
+            struct stat st{};
+            if (::fstat(fd, &st) == 0) ::fchmod(fd, st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
+        }
+    }
+    if (fd < 0) return errno_code();
+    file.fd = fd;
+    return 0;
+}
+
+uint16_t delete_file(const fs::path& drive_c, const std::string& cwd, const std::string& dos_path) {
+    Resolved r;
+    Fd dir;
+    if (uint16_t e = walk(drive_c, cwd, dos_path, r, dir)) return e;
+    if (r.device_nul || r.device_con || r.root) return DOS_E_ACCESS_DENIED;
+    if (!r.exists) return DOS_E_FILE_NOT_FOUND;
+    if (r.is_dir || r.special || r.read_only) return DOS_E_ACCESS_DENIED;
+    if (::unlinkat(dir.fd, r.name.c_str(), 0) != 0) return errno_code();
+    return 0;
+}
+
+uint16_t change_directory(const fs::path& drive_c, std::string& cwd, const std::string& dos_path) {
+    Resolved r;
+    if (uint16_t e = resolve(drive_c, cwd, dos_path, r)) return e;
+    if (!r.exists || !r.is_dir) return DOS_E_PATH_NOT_FOUND;
+    cwd = r.dos_path();
+    return 0;
+}
+
+uint16_t file_attributes(const fs::path& drive_c, const std::string& cwd,
+                         const std::string& dos_path, uint16_t& attributes) {
+    Resolved r;
+    if (uint16_t e = resolve(drive_c, cwd, dos_path, r)) return e;
+    if (!r.exists || r.special) return DOS_E_FILE_NOT_FOUND;
+    if (r.device_nul || r.device_con) {
+        attributes = 0;
+        return 0;
+    }
+    attributes = r.is_dir ? 0x10 : 0x20;
+    if (r.read_only) attributes |= 0x01;
+    return 0;
+}
+
+uint16_t file_read(DosFile& file, void* buffer, uint16_t count, uint16_t& done) {
+    done = 0;
+    if (file.null_device || file.console) return 0;
+    if (file.access == 1) return DOS_E_ACCESS_DENIED;
+    ssize_t n = ::read(file.fd, buffer, count);
+    if (n < 0) return DOS_E_ACCESS_DENIED;
+    done = static_cast<uint16_t>(n);
+    return 0;
+}
+
+uint16_t file_write(DosFile& file, const void* buffer, uint16_t count, uint16_t& done) {
+    done = 0;
+    if (file.access == 0) return DOS_E_ACCESS_DENIED;
+    if (file.null_device || file.console) {
+        done = count;
+        return 0;
+    }
+    if (count == 0) {
+        off_t at = ::lseek(file.fd, 0, SEEK_CUR);
+        if (at < 0 || ::ftruncate(file.fd, at) != 0) return DOS_E_ACCESS_DENIED;
+        return 0;
+    }
+    const char* p = static_cast<const char*>(buffer);
+    while (done < count) {
+        ssize_t n = ::write(file.fd, p + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            // A full disk takes fewer bytes; DOS reports the count, not an error.
+            if (errno == ENOSPC && done > 0) break;
+            return errno == ENOSPC ? 0 : DOS_E_ACCESS_DENIED;
+        }
+        if (n == 0) break;
+        done = static_cast<uint16_t>(done + n);
+    }
+    return 0;
+}
+
+uint16_t file_seek(DosFile& file, uint8_t whence, int32_t offset, uint32_t& position) {
+    if (whence > 2) return DOS_E_FUNCTION;
+    if (file.null_device || file.console) {
+        position = 0;
+        return 0;
+    }
+    off_t base = 0;
+    if (whence == 1) base = ::lseek(file.fd, 0, SEEK_CUR);
+    if (whence == 2) base = ::lseek(file.fd, 0, SEEK_END);
+    if (base < 0) return DOS_E_INVALID_HANDLE;
+    // From the start the offset is unsigned; from the position or the end it is signed.
+    int64_t target = whence == 0 ? static_cast<int64_t>(static_cast<uint32_t>(offset))
+                                 : static_cast<int64_t>(base) + offset;
+    if (target < 0 || target > 0xFFFFFFFFll) return DOS_E_SEEK;
+    if (::lseek(file.fd, static_cast<off_t>(target), SEEK_SET) < 0) return DOS_E_SEEK;
+    position = static_cast<uint32_t>(target);
+    return 0;
+}
+
+uint16_t read_all(const fs::path& drive_c, const std::string& cwd, const std::string& dos_path,
+                  std::string& out) {
+    DosFile f;
+    if (uint16_t e = open_file(drive_c, cwd, dos_path, 0, f)) return e;
+    out.clear();
+    if (f.fd < 0) return 0;   // a device reads as empty
+    char buf[16384];
+    for (;;) {
+        ssize_t n = ::read(f.fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return DOS_E_ACCESS_DENIED;
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    return 0;
+}
+
+}  // namespace drive
 }  // namespace sim

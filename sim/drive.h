@@ -29,12 +29,16 @@ struct Resolved {
     std::string name;        // last component: the real entry's name if it exists, else as typed
     bool exists = false;
     bool is_dir = false;
-    bool read_only = false;
+    bool read_only = false;  // no write permission bit at all
+    bool special = false;    // a link, FIFO, device ...: never opened
     bool device_nul = false; // NUL
     bool device_con = false; // CON
     bool root = false;       // the path is C:\ itself
     std::string dos_path() const;   // "DIR\NAME" below C:\ (no drive)
 };
+
+// Whether every name in the path is a DOS name (the drive, if any, aside).
+bool valid_names(const std::string& dos_path);
 
 // Resolves the path against the current directory; 0 or a DOS error code.
 uint16_t resolve(const std::filesystem::path& drive_c, const std::string& cwd,

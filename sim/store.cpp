@@ -1,15 +1,261 @@
-// The machine directory: state file, drive folder, lock.
+// The machine directory: the state file, the drive folder and the lock.
+//
+// State file layout (little-endian):
+//   magic "OGXSTATE", u32 format version
+//   board configuration (6 bytes), interrupt flag (1 byte)
+//   u32 size of the register files, the register files as they stand
+//   DOS: u32 length + current directory, u32 count + (u32 length + name, u32 length + value)...,
+//        u16 program PSP, u8 program running
+//   memory: u32 size, u32 page count, (u32 page index, 4096 bytes)...   all-zero pages left out
+//   video memory: the same
+//   u32 CRC-32 of everything before it
+// It is replaced atomically: written to state.tmp, synced, renamed over state.
 #include "sim/store.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <type_traits>
+
+#include "sim/dos.h"
 
 namespace fs = std::filesystem;
 
 namespace sim {
+namespace {
+
+static_assert(std::is_trivially_copyable_v<Vga>, "the register files are stored as raw bytes");
+
+constexpr char MAGIC[8] = {'O', 'G', 'X', 'S', 'T', 'A', 'T', 'E'};
+constexpr uint32_t FORMAT_VERSION = 1;
+constexpr size_t PAGE = 4096;
+constexpr size_t MAX_STRING = 1 << 16;
+
+std::string reset_hint(const fs::path& dir) {
+    return "; reset the machine with: ogxsim init --force --machine " + dir.string();
+}
+
+class Writer {
+public:
+    void bytes(const void* p, size_t n) {
+        const char* c = static_cast<const char*>(p);
+        out.append(c, n);
+    }
+    void u8(uint8_t v) { out.push_back(static_cast<char>(v)); }
+    void u16(uint16_t v) {
+        u8(static_cast<uint8_t>(v));
+        u8(static_cast<uint8_t>(v >> 8));
+    }
+    void u32(uint32_t v) {
+        u16(static_cast<uint16_t>(v));
+        u16(static_cast<uint16_t>(v >> 16));
+    }
+    void str(const std::string& s) {
+        u32(static_cast<uint32_t>(s.size()));
+        out += s;
+    }
+    std::string out;
+};
+
+class Reader {
+public:
+    Reader(const char* data, size_t size) : p_(data), left_(size) {}
+    bool bytes(void* out, size_t n) {
+        if (n > left_) return false;
+        std::memcpy(out, p_, n);
+        p_ += n;
+        left_ -= n;
+        return true;
+    }
+    const char* take(size_t n) {
+        if (n > left_) return nullptr;
+        const char* at = p_;
+        p_ += n;
+        left_ -= n;
+        return at;
+    }
+    bool u8(uint8_t& v) { return bytes(&v, 1); }
+    bool u16(uint16_t& v) {
+        uint8_t b[2];
+        if (!bytes(b, 2)) return false;
+        v = static_cast<uint16_t>(b[0] | (b[1] << 8));
+        return true;
+    }
+    bool u32(uint32_t& v) {
+        uint16_t lo, hi;
+        if (!u16(lo) || !u16(hi)) return false;
+        v = lo | (static_cast<uint32_t>(hi) << 16);
+        return true;
+    }
+    bool str(std::string& s) {
+        uint32_t n;
+        if (!u32(n) || n > MAX_STRING) return false;
+        const char* at = take(n);
+        if (!at) return false;
+        s.assign(at, n);
+        return true;
+    }
+    size_t left() const { return left_; }
+
+private:
+    const char* p_;
+    size_t left_;
+};
+
+bool page_is_zero(const uint8_t* p) {
+    uint64_t acc = 0;
+    for (size_t i = 0; i < PAGE; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        acc |= w;
+    }
+    return acc == 0;
+}
+
+void write_pages(Writer& w, const std::vector<uint8_t>& mem) {
+    w.u32(static_cast<uint32_t>(mem.size()));
+    size_t count_at = w.out.size();
+    w.u32(0);
+    uint32_t count = 0;
+    for (size_t page = 0; page * PAGE < mem.size(); ++page) {
+        const uint8_t* p = mem.data() + page * PAGE;
+        if (page_is_zero(p)) continue;
+        w.u32(static_cast<uint32_t>(page));
+        w.bytes(p, PAGE);
+        ++count;
+    }
+    for (int i = 0; i < 4; ++i) w.out[count_at + i] = static_cast<char>(count >> (8 * i));
+}
+
+bool read_pages(Reader& r, std::vector<uint8_t>& mem, size_t expected_size) {
+    uint32_t size, count;
+    if (!r.u32(size) || size != expected_size || size % PAGE != 0 || !r.u32(count)) return false;
+    if (mem.size() == size)
+        std::fill(mem.begin(), mem.end(), 0);
+    else
+        mem.assign(size, 0);
+    uint32_t previous = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t page;
+        if (!r.u32(page) || static_cast<size_t>(page) * PAGE >= size) return false;
+        if (i > 0 && page <= previous) return false;
+        previous = page;
+        const char* at = r.take(PAGE);
+        if (!at) return false;
+        std::memcpy(mem.data() + static_cast<size_t>(page) * PAGE, at, PAGE);
+    }
+    return true;
+}
+
+std::string serialise(const Machine& m) {
+    Writer w;
+    w.out.reserve(256 * 1024);
+    w.bytes(MAGIC, sizeof MAGIC);
+    w.u32(FORMAT_VERSION);
+    w.u8(static_cast<uint8_t>(m.board.bus));
+    w.u8(m.board.memory_mb);
+    w.u8(m.board.dac_type);
+    w.u8(m.board.colour_display);
+    w.u8(m.board.board_name_in_rom);
+    w.u8(static_cast<uint8_t>(m.board.second_adapter));
+    w.u8(m.interrupts_enabled);
+    w.u32(sizeof(Vga));
+    w.bytes(&m.vga, sizeof(Vga));
+    w.str(m.dos.cwd);
+    w.u32(static_cast<uint32_t>(m.dos.env.size()));
+    for (const auto& [name, value] : m.dos.env) {
+        w.str(name);
+        w.str(value);
+    }
+    w.u16(m.dos.program_psp);
+    w.u8(m.dos.program_running);
+    write_pages(w, m.memory);
+    write_pages(w, m.vram);
+    uint32_t crc = static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(w.out.data()), static_cast<uInt>(w.out.size())));
+    w.u32(crc);
+    return std::move(w.out);
+}
+
+// Fills the machine from the bytes; an empty result or the reason it is refused.
+std::string deserialise(const char* data, size_t size, Machine& m) {
+    if (size < sizeof MAGIC + 8) return "is truncated";
+    if (std::memcmp(data, MAGIC, sizeof MAGIC) != 0) return "is not a machine state file";
+    Reader r(data + sizeof MAGIC, size - sizeof MAGIC);
+    uint32_t version;
+    r.u32(version);
+    if (version != FORMAT_VERSION)
+        return "has format version " + std::to_string(version) + ", this build reads version " +
+               std::to_string(FORMAT_VERSION);
+    uint32_t stored_crc = 0;
+    for (int i = 0; i < 4; ++i)
+        stored_crc |= static_cast<uint32_t>(static_cast<uint8_t>(data[size - 4 + i])) << (8 * i);
+    uint32_t crc = static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(size - 4)));
+    if (crc != stored_crc) return "is damaged (checksum mismatch)";
+    Reader body(data + sizeof MAGIC + 4, size - sizeof MAGIC - 8);
+
+    uint8_t b[7];
+    if (!body.bytes(b, sizeof b)) return "is truncated";
+    if (b[0] > 1 || (b[1] != 1 && b[1] != 2 && b[1] != 4) || b[2] > 5 || b[5] > 2)
+        return "holds an unknown board configuration";
+    BoardConfig board;
+    board.bus = static_cast<Bus>(b[0]);
+    board.memory_mb = b[1];
+    board.dac_type = b[2];
+    board.colour_display = b[3] != 0;
+    board.board_name_in_rom = b[4] != 0;
+    board.second_adapter = static_cast<SecondAdapter>(b[5]);
+    uint32_t vga_size;
+    if (!body.u32(vga_size)) return "is truncated";
+    if (vga_size != sizeof(Vga)) return "was written by a build with other register files";
+    Vga vga;
+    if (!body.bytes(&vga, sizeof(Vga))) return "is truncated";
+    Dos dos;
+    uint32_t env_count;
+    if (!body.str(dos.cwd) || !body.u32(env_count)) return "is truncated";
+    if (env_count > 1024) return "is damaged (environment)";
+    for (uint32_t i = 0; i < env_count; ++i) {
+        std::string name, value;
+        if (!body.str(name) || !body.str(value)) return "is truncated";
+        dos.env.emplace_back(std::move(name), std::move(value));
+    }
+    uint8_t running;
+    if (!body.u16(dos.program_psp) || !body.u8(running)) return "is truncated";
+    dos.program_running = running != 0;
+    if (!read_pages(body, m.memory, ADDRESS_SPACE)) return "is damaged (memory)";
+    if (!read_pages(body, m.vram, static_cast<size_t>(board.memory_mb) << 20))
+        return "is damaged (video memory)";
+    if (body.left() != 0) return "is damaged (trailing bytes)";
+    m.board = board;
+    m.vga = vga;
+    m.interrupts_enabled = b[6] != 0;
+    m.dos = std::move(dos);
+    m.keys.clear();
+    return "";
+}
+
+bool write_all(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        ssize_t k = ::write(fd, p, n);
+        if (k < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += k;
+        n -= static_cast<size_t>(k);
+    }
+    return true;
+}
+
+}  // namespace
 
 fs::path default_machine_dir() {
     if (const char* d = std::getenv("OGXMODE_MACHINE"); d && *d) return fs::path(d);
@@ -18,33 +264,107 @@ fs::path default_machine_dir() {
         base = x;
     } else {
         const char* home = std::getenv("HOME");
-        base = fs::path(home ? home : ".") / ".local" / "state";
+        base = fs::path(home && *home ? home : ".") / ".local" / "state";
     }
     return base / "ogxmode" / "machine";
 }
 
 MachineDir::MachineDir(fs::path dir) : dir_(std::move(dir)) {
-    fs::create_directories(dir_);
+    std::error_code ec;
+    fs::create_directories(dir_, ec);
+    if (ec) throw StoreError("cannot create the machine directory " + dir_.string() + ": " + ec.message());
     lock_fd_ = ::open((dir_ / "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (lock_fd_ >= 0) ::flock(lock_fd_, LOCK_EX);
+    if (lock_fd_ < 0)
+        throw StoreError("cannot open the lock of the machine directory " + dir_.string() + ": " +
+                         std::strerror(errno));
+    while (::flock(lock_fd_, LOCK_EX) != 0) {
+        if (errno == EINTR) continue;
+        int e = errno;
+        ::close(lock_fd_);
+        lock_fd_ = -1;
+        throw StoreError("cannot lock the machine directory " + dir_.string() + ": " + std::strerror(e));
+    }
 }
 
 MachineDir::~MachineDir() {
     if (lock_fd_ >= 0) ::close(lock_fd_);
 }
 
-bool MachineDir::exists() const { return fs::exists(dir_ / "state"); }
+bool MachineDir::exists() const {
+    struct stat st{};
+    return ::stat((dir_ / "state").c_str(), &st) == 0;
+}
 
 void MachineDir::create(const BoardConfig& config, Machine& machine) {
     machine.drive_c = drive_c();
-    fs::create_directories(machine.drive_c);
-    populate_drive(machine.drive_c);
+    std::error_code ec;
+    fs::create_directories(machine.drive_c, ec);
+    if (ec) throw StoreError("cannot create the drive folder " + machine.drive_c.string() + ": " + ec.message());
+    try {
+        populate_drive(machine.drive_c);
+    } catch (const std::exception& e) {
+        throw StoreError(std::string("cannot write the drive's files: ") + e.what());
+    }
     machine.reset(config);
     save(machine);
 }
 
-void MachineDir::load(Machine& machine) { machine.drive_c = drive_c(); }
+void MachineDir::load(Machine& machine) {
+    fs::path file = dir_ / "state";
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            throw StoreError("no machine state in " + dir_.string() + reset_hint(dir_));
+        throw StoreError("cannot read " + file.string() + ": " + std::strerror(errno) + reset_hint(dir_));
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > (64 << 20)) {
+        ::close(fd);
+        throw StoreError("cannot read " + file.string() + ": not a state file" + reset_hint(dir_));
+    }
+    size_t size = static_cast<size_t>(st.st_size);
+    std::unique_ptr<char[]> data(new char[size + 1]);
+    size_t got = 0;
+    while (got < size) {
+        ssize_t n = ::read(fd, data.get() + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    int read_errno = errno;
+    ::close(fd);
+    if (got != size)
+        throw StoreError("cannot read " + file.string() + ": " + std::strerror(read_errno) + reset_hint(dir_));
+    // Decode into a scratch machine first: a refused file leaves the machine as it was.
+    Machine scratch;
+    std::string problem = deserialise(data.get(), size, scratch);
+    if (!problem.empty()) throw StoreError("machine state " + file.string() + " " + problem + reset_hint(dir_));
+    machine.board = scratch.board;
+    machine.memory.swap(scratch.memory);
+    machine.vram.swap(scratch.vram);
+    machine.vga = scratch.vga;
+    machine.dos = std::move(scratch.dos);
+    machine.interrupts_enabled = scratch.interrupts_enabled;
+    machine.keys.clear();
+    machine.drive_c = drive_c();
+    dos_start_program(machine);
+}
 
-void MachineDir::save(const Machine&) {}
+void MachineDir::save(const Machine& machine) {
+    std::string bytes = serialise(machine);
+    fs::path tmp = dir_ / "state.tmp";
+    fs::path file = dir_ / "state";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw StoreError("cannot write " + tmp.string() + ": " + std::strerror(errno));
+    bool good = write_all(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    int e = errno;
+    good = (::close(fd) == 0) && good;
+    if (!good || ::rename(tmp.c_str(), file.c_str()) != 0) {
+        if (good) e = errno;
+        ::unlink(tmp.c_str());
+        throw StoreError("cannot write " + file.string() + ": " + std::strerror(e) +
+                         " (the stored machine is unchanged)");
+    }
+}
 
 }  // namespace sim
