@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "host/platform_host.h"
 #include "host/program_loader.h"
 #include "shell/options.h"
+#include "sim/dos.h"
 #include "sim/machine.h"
 #include "sim/store.h"
 #include "term/signals.h"
@@ -48,6 +50,7 @@ int run(int argc, char** argv) {
         fprintf(stderr, "ogxmode: cannot load C:\\OGXMODE.EXE: %s\n", error.c_str());
         return EXIT_SETUP_FAILED;
     }
+    sim::dos_start_program(machine);
 
     host::ConsoleLink link(machine);
     machine.host = &link;
@@ -92,6 +95,9 @@ int main(int argc, char** argv) {
         return run(argc, argv);
     } catch (const sim::StoreError& e) {
         fprintf(stderr, "ogxmode: %s\n", e.what());
+        return EXIT_SETUP_FAILED;
+    } catch (const std::filesystem::filesystem_error& e) {
+        fprintf(stderr, "ogxmode: the machine directory cannot be used: %s\n", e.what());
         return EXIT_SETUP_FAILED;
     } catch (const std::exception& e) {
         fprintf(stderr, "ogxmode: %s; nothing saved\n", e.what());

@@ -1,2 +1,423 @@
-// ogxsim: placeholder until the tool lands.
-int main() { return 0; }
+// ogxsim: builds, inspects and pokes the simulated PC that ogxmode runs on.
+//
+//   ogxsim init [options]       a new machine
+//   ogxsim show                 board, mode, INT 10h vector, refresh code, memory clock, live timing
+//   ogxsim regs                 the register files
+//   ogxsim screen [--png FILE]  the text screen, or the picture as PNG
+//   ogxsim int10 AX [BX [CX [DX]]]   an INT 10h call through the vector, as another program makes it
+//
+// Every command takes --machine DIR and --help. Bad arguments: a message on standard error, exit 2.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/platform_host.h"
+#include "sim/machine.h"
+#include "sim/render.h"
+#include "sim/store.h"
+
+namespace {
+
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
+
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// ---- Command lines -------------------------------------------------------------------------------
+
+struct Command {
+    const char* name;
+    const char* synopsis;
+    const char* help;
+    // Options that take a value, and those that do not (besides --machine and --help).
+    std::vector<std::string> valued;
+    std::vector<std::string> flags;
+    size_t min_words, max_words;
+};
+
+struct Parsed {
+    std::filesystem::path machine = sim::default_machine_dir();
+    std::map<std::string, std::string> options;   // option -> value ("" for flags)
+    std::vector<std::string> words;
+    bool has(const std::string& o) const { return options.count(o) != 0; }
+};
+
+bool contains(const std::vector<std::string>& list, const std::string& s) {
+    for (const auto& e : list)
+        if (e == s) return true;
+    return false;
+}
+
+// Parses the words after the command name; std::nullopt when --help was asked for (and printed).
+std::optional<Parsed> parse(const Command& cmd, int argc, char** argv) {
+    Parsed p;
+    for (int i = 2; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            printf("usage: ogxsim %s %s\n%s", cmd.name, cmd.synopsis, cmd.help);
+            printf("  --machine DIR   the machine directory (default: %s)\n",
+                   sim::default_machine_dir().c_str());
+            return std::nullopt;
+        }
+        if (a.rfind("--", 0) != 0 || a == "--") {
+            p.words.push_back(a);
+            continue;
+        }
+        std::string value;
+        bool inline_value = false;
+        if (size_t eq = a.find('='); eq != std::string::npos) {
+            value = a.substr(eq + 1);
+            a = a.substr(0, eq);
+            inline_value = true;
+        }
+        if (a == "--machine" || contains(cmd.valued, a)) {
+            if (!inline_value) {
+                if (i + 1 >= argc) throw UsageError("option " + a + " needs a value");
+                value = argv[++i];
+            }
+            if (a == "--machine") {
+                if (value.empty()) throw UsageError("option --machine needs a directory");
+                p.machine = value;
+            } else {
+                p.options[a] = value;
+            }
+        } else if (contains(cmd.flags, a)) {
+            if (inline_value) throw UsageError("option " + a + " takes no value");
+            p.options[a] = "";
+        } else {
+            throw UsageError("unknown option '" + a + "'");
+        }
+    }
+    if (p.words.size() < cmd.min_words) throw UsageError("too few arguments");
+    if (p.words.size() > cmd.max_words) throw UsageError("unexpected argument '" + p.words[cmd.max_words] + "'");
+    return p;
+}
+
+// A number within [low, high], decimal.
+int decimal_in(const std::string& option, const std::string& text, int low, int high) {
+    char* end = nullptr;
+    long v = text.empty() ? -1 : strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end || v < low || v > high)
+        throw UsageError(option + " takes a number from " + std::to_string(low) + " to " + std::to_string(high) +
+                         ", not '" + text + "'");
+    return static_cast<int>(v);
+}
+
+// A 16-bit hexadecimal value: 1-4 digits, with or without 0x or a trailing h.
+uint16_t hex16(const std::string& text) {
+    std::string t = text;
+    if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) t = t.substr(2);
+    else if (t.size() > 1 && (t.back() == 'h' || t.back() == 'H')) t.pop_back();
+    if (t.empty() || t.size() > 4 || t.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        throw UsageError("'" + text + "' is not a 16-bit hexadecimal value");
+    return static_cast<uint16_t>(strtoul(t.c_str(), nullptr, 16));
+}
+
+std::string choice_of(const std::string& option, const std::string& value,
+                      const std::vector<std::string>& allowed) {
+    if (contains(allowed, value)) return value;
+    std::string list;
+    for (const auto& a : allowed) list += (list.empty() ? "" : ", ") + a;
+    throw UsageError(option + " takes one of " + list + ", not '" + value + "'");
+}
+
+// ---- Names -----------------------------------------------------------------------------------------
+
+struct ModeName { uint16_t number; const char* text; };
+
+constexpr ModeName MODE_NAMES[] = {
+    {0x00, "40 x 25 text, 16 colours"},      {0x01, "40 x 25 text, 16 colours"},
+    {0x02, "80 x 25 text, 16 colours"},      {0x03, "80 x 25 text, 16 colours"},
+    {0x04, "320 x 200, 4 colours"},          {0x05, "320 x 200, 4 colours"},
+    {0x06, "640 x 200, 2 colours"},          {0x07, "80 x 25 monochrome text"},
+    {0x0D, "320 x 200, 16 colours"},         {0x0E, "640 x 200, 16 colours"},
+    {0x0F, "640 x 350 monochrome"},          {0x10, "640 x 350, 16 colours"},
+    {0x11, "640 x 480, 2 colours"},          {0x12, "640 x 480, 16 colours"},
+    {0x13, "320 x 200, 256 colours"},        {0x54, "132 x 43 text, 16 colours"},
+    {0x55, "132 x 25 text, 16 colours"},
+    {0x49, "640 x 480, 256 colours"},        {0x69, "640 x 480, 256 colours"},
+    {0x101, "640 x 480, 256 colours"},       {0x201, "640 x 480, 256 colours"},
+    {0x70, "640 x 480, 32K colours"},        {0x110, "640 x 480, 32K colours"},
+    {0x71, "640 x 480, 64K colours"},        {0x111, "640 x 480, 64K colours"},
+    {0x51, "640 x 480, 16M colours"},        {0x72, "640 x 480, 16M colours"},
+    {0x112, "640 x 480, 16M colours"},       {0x212, "640 x 480, 16M colours"},
+    {0x4A, "800 x 600, 16 colours"},         {0x6A, "800 x 600, 16 colours"},
+    {0x102, "800 x 600, 16 colours"},        {0x202, "800 x 600, 16 colours"},
+    {0x4B, "800 x 600, 256 colours"},        {0x6B, "800 x 600, 256 colours"},
+    {0x103, "800 x 600, 256 colours"},       {0x203, "800 x 600, 256 colours"},
+    {0x73, "800 x 600, 32K colours"},        {0x113, "800 x 600, 32K colours"},
+    {0x74, "800 x 600, 64K colours"},        {0x114, "800 x 600, 64K colours"},
+    {0x75, "800 x 600, 16M colours"},        {0x115, "800 x 600, 16M colours"},
+    {0x4C, "1024 x 768, 16 colours"},        {0x6C, "1024 x 768, 16 colours"},
+    {0x104, "1024 x 768, 16 colours"},       {0x204, "1024 x 768, 16 colours"},
+    {0x4D, "1024 x 768, 256 colours"},       {0x6D, "1024 x 768, 256 colours"},
+    {0x105, "1024 x 768, 256 colours"},      {0x205, "1024 x 768, 256 colours"},
+    {0x76, "1024 x 768, 32K colours"},       {0x116, "1024 x 768, 32K colours"},
+    {0x77, "1024 x 768, 64K colours"},       {0x117, "1024 x 768, 64K colours"},
+    {0x78, "1024 x 768, 16M colours"},       {0x118, "1024 x 768, 16M colours"},
+    {0x4E, "1152 x 864, 256 colours"},       {0x207, "1152 x 864, 256 colours"},
+    {0x60, "1152 x 864, 32K colours"},       {0x209, "1152 x 864, 32K colours"},
+    {0x61, "1152 x 864, 64K colours"},       {0x20A, "1152 x 864, 64K colours"},
+    {0x62, "1152 x 864, 16M colours"},       {0x20B, "1152 x 864, 16M colours"},
+    {0x6E, "1280 x 1024, 16 colours"},       {0x106, "1280 x 1024, 16 colours"},
+    {0x4F, "1280 x 1024, 16 colours"},       {0x208, "1280 x 1024, 16 colours"},
+    {0x6F, "1280 x 1024, 256 colours"},      {0x107, "1280 x 1024, 256 colours"},
+    {0x79, "1280 x 1024, 32K colours"},      {0x119, "1280 x 1024, 32K colours"},
+    {0x7A, "1280 x 1024, 64K colours"},      {0x11A, "1280 x 1024, 64K colours"},
+};
+
+const char* mode_name(uint16_t number) {
+    for (const ModeName& m : MODE_NAMES)
+        if (m.number == number) return m.text;
+    return "a mode without a name here";
+}
+
+constexpr const char* DAC_NAMES[] = {"Normal", "Sierra", "Quillon", "BT 485", "STG 1700", "STG 1702"};
+
+std::string board_summary(const sim::BoardConfig& b) {
+    char line[256];
+    const char* second = b.second_adapter == sim::SecondAdapter::Mono     ? "monochrome"
+                         : b.second_adapter == sim::SecondAdapter::Colour ? "colour"
+                                                                          : "none";
+    snprintf(line, sizeof line, "Orvanta GX %s, %u MB, DAC type %u (%s), %s display, %s, second adapter: %s",
+             b.bus == sim::Bus::Vlb ? "VLB" : "PCI", b.memory_mb, b.dac_type,
+             b.dac_type < 6 ? DAC_NAMES[b.dac_type] : "unknown", b.colour_display ? "colour" : "monochrome",
+             b.board_name_in_rom ? "board name in the video ROM" : "no board name in the video ROM", second);
+    return line;
+}
+
+// ---- Machine access ------------------------------------------------------------------------------
+
+// Loads the machine of the directory; a directory without one is an error, not a new machine.
+void load_existing(sim::MachineDir& dir, sim::Machine& machine) {
+    if (!dir.exists())
+        throw sim::StoreError("no machine in " + dir.path().string() + " (create one with: ogxsim init --machine " +
+                              dir.path().string() + ")");
+    dir.load(machine);
+}
+
+// ---- The commands --------------------------------------------------------------------------------
+
+int cmd_init(const Parsed& p) {
+    sim::BoardConfig config;
+    if (p.has("--bus")) config.bus = choice_of("--bus", p.options.at("--bus"), {"vlb", "pci"}) == "vlb" ? sim::Bus::Vlb : sim::Bus::Pci;
+    if (p.has("--memory")) {
+        const std::string m = choice_of("--memory", p.options.at("--memory"), {"1", "2", "4"});
+        config.memory_mb = static_cast<uint8_t>(m[0] - '0');
+    }
+    if (p.has("--dac")) config.dac_type = static_cast<uint8_t>(decimal_in("--dac", p.options.at("--dac"), 0, 5));
+    if (p.has("--display")) {
+        const std::string d = choice_of("--display", p.options.at("--display"), {"colour", "color", "mono"});
+        config.colour_display = d != "mono";
+    }
+    if (p.has("--no-board-name")) config.board_name_in_rom = false;
+    if (p.has("--second-adapter")) {
+        const std::string s = choice_of("--second-adapter", p.options.at("--second-adapter"),
+                                        {"none", "mono", "colour", "color"});
+        config.second_adapter = s == "none" ? sim::SecondAdapter::None
+                                : s == "mono" ? sim::SecondAdapter::Mono
+                                              : sim::SecondAdapter::Colour;
+    }
+    sim::MachineDir dir(p.machine);
+    if (dir.exists() && !p.has("--force")) {
+        fprintf(stderr, "ogxsim init: %s already holds a machine; --force replaces it\n", p.machine.c_str());
+        return EXIT_USAGE;
+    }
+    sim::Machine machine;
+    dir.create(config, machine);
+    printf("New machine in %s\n%s\n", p.machine.c_str(), board_summary(config).c_str());
+    return 0;
+}
+
+// Memory clock in MHz from a synthesizer programming word (P, Q and the post-divider M).
+double clock_word_mhz(uint32_t word) {
+    const int p = static_cast<int>((word >> 10) & 0x7F) + 3;
+    const int m = static_cast<int>((word >> 7) & 0x07);
+    const int q = static_cast<int>(word & 0x7F) + 2;
+    return 2.0 * 14.31818 * p / q / (1 << m);
+}
+
+int cmd_show(const Parsed& p) {
+    sim::MachineDir dir(p.machine);
+    sim::Machine machine;
+    load_existing(dir, machine);
+    const uint8_t mode = machine.read8(0x0000, 0x449);
+    const uint16_t vec_off = machine.read16(0x0000, 0x10 * 4);
+    const uint16_t vec_seg = machine.read16(0x0000, 0x10 * 4 + 2);
+
+    printf("Machine:          %s\n", p.machine.c_str());
+    printf("Board:            %s\n", board_summary(machine.board).c_str());
+    printf("Video mode:       %02Xh, %s (BIOS data 0449h)\n", mode, mode_name(mode));
+    Regs vesa;
+    vesa.ax = 0x4F03;
+    machine.bios_video(vesa);
+    if (vesa.ax == 0x004F && vesa.bx != mode)
+        printf("VESA mode:        %03Xh, %s\n", vesa.bx & 0x3FFF, mode_name(vesa.bx & 0x3FFF));
+
+    std::string handler = "another program's handler";
+    if (vec_seg == sim::BIOS_INT10_SEGMENT && vec_off == sim::BIOS_INT10_OFFSET) {
+        handler = "the video BIOS";
+    } else {
+        static const char signature[] = "Orvanta GX CUSTOM MONITOR";
+        bool ours = true;
+        for (int i = 0; i < 25; ++i)
+            ours = ours && machine.read8(vec_seg, static_cast<uint16_t>(vec_off + 0x12F + i)) == signature[i];
+        if (ours) handler = "a resident OGXMODE";
+    }
+    printf("INT 10h vector:   %04X:%04X, %s\n", vec_seg, vec_off, handler.c_str());
+    printf("Refresh code:     %Xh (CR5B bits 0-3)\n", machine.vga.crtc[0x5B] & 0x0F);
+    // MEMCLOCK
+    const sim::Machine::Timing t = machine.live_timing();
+    printf("Timing:           %.1f kHz horizontal, %.1f Hz refresh (pixel clock %.3f MHz, totals %d x %d)\n",
+           t.h_khz, t.v_hz, t.pixel_clock_mhz, t.h_total, t.v_total);
+    return 0;
+}
+
+void print_register_file(const char* title, const uint8_t* values, int first, int count) {
+    printf("%s\n", title);
+    for (int i = 0; i < count; ++i) {
+        if (i % 16 == 0) printf("  %02X:", first + i);
+        printf(" %02X", values[first + i]);
+        if (i % 16 == 15 || i == count - 1) printf("\n");
+    }
+}
+
+int cmd_regs(const Parsed& p) {
+    sim::MachineDir dir(p.machine);
+    sim::Machine machine;
+    load_existing(dir, machine);
+    const sim::Vga& v = machine.vga;
+    printf("Miscellaneous Output: %02X\n", v.misc_output);
+    print_register_file("CRT controller 00h-18h:", v.crtc, 0x00, 0x19);
+    print_register_file("CRT controller extended 30h-6Fh:", v.crtc, 0x30, 0x40);
+    // SEQGC
+    return 0;
+}
+
+int cmd_screen(const Parsed& p) {
+    sim::MachineDir dir(p.machine);
+    sim::Machine machine;
+    load_existing(dir, machine);
+    if (p.has("--png")) {
+        std::string error;
+        if (!sim::write_screen_png(machine, p.options.at("--png"), error)) {
+            fprintf(stderr, "ogxsim screen: %s: %s\n", p.options.at("--png").c_str(), error.c_str());
+            return EXIT_FAILED;
+        }
+        return 0;
+    }
+    const std::vector<std::string> lines = sim::screen_lines_utf8(machine);
+    if (lines.empty()) {
+        fprintf(stderr, "ogxsim screen: video mode %02Xh is a graphics mode; --png FILE saves the picture\n",
+                machine.read8(0x0000, 0x449));
+        return EXIT_FAILED;
+    }
+    for (const std::string& line : lines) printf("%s\n", line.c_str());
+    return 0;
+}
+
+int cmd_int10(const Parsed& p) {
+    Regs r;
+    uint16_t* fields[] = {&r.ax, &r.bx, &r.cx, &r.dx};
+    for (size_t i = 0; i < p.words.size(); ++i) *fields[i] = hex16(p.words[i]);
+    sim::MachineDir dir(p.machine);
+    sim::Machine machine;
+    load_existing(dir, machine);
+    host::bind(&machine);
+    machine.int10(r);
+    host::bind(nullptr);
+    dir.save(machine);
+    printf("AX=%04X BX=%04X CX=%04X DX=%04X SI=%04X DI=%04X BP=%04X DS=%04X ES=%04X flags=%04X\n", r.ax, r.bx,
+           r.cx, r.dx, r.si, r.di, r.bp, r.ds, r.es, r.flags);
+    return 0;
+}
+
+struct Entry {
+    Command command;
+    std::function<int(const Parsed&)> run;
+};
+
+const std::vector<Entry>& commands() {
+    static const std::vector<Entry> list = {
+        {{"init", "[--bus vlb|pci] [--memory 1|2|4] [--dac 0-5] [--display colour|mono] [--no-board-name]\n"
+                  "       [--second-adapter none|mono|colour] [--force] [--machine DIR]",
+          "Builds a new machine (default: PCI, 2 MB, DAC type 2, colour display, board name in the\n"
+          "video ROM, no second adapter) with a fresh drive C:. An existing machine is kept unless\n"
+          "--force is given.\n",
+          {"--bus", "--memory", "--dac", "--display", "--second-adapter"}, {"--no-board-name", "--force"}, 0, 0},
+         cmd_init},
+        {{"show", "[--machine DIR]",
+          "Prints the board, the current video mode, the INT 10h vector, the refresh code in CR5B,\n"
+          "the programmed memory clock and the timing that the live CRT controller values and the\n"
+          "pixel clock give.\n",
+          {}, {}, 0, 0},
+         cmd_show},
+        {{"regs", "[--machine DIR]",
+          "Prints the register files as they stand: CRT controller 00h-18h and 30h-6Fh,\n"
+          "Miscellaneous Output, sequencer, graphics controller.\n",
+          {}, {}, 0, 0},
+         cmd_regs},
+        {{"screen", "[--png FILE] [--machine DIR]",
+          "Prints the text screen as UTF-8, one line a row; with --png, writes the picture.\n",
+          {"--png"}, {}, 0, 0},
+         cmd_screen},
+        {{"int10", "AX [BX [CX [DX]]] [--machine DIR]",
+          "Issues INT 10h through the interrupt vector with the registers given (hexadecimal; the\n"
+          "others 0), prints the registers it returns and stores the machine.\n",
+          {}, {}, 1, 4},
+         cmd_int10},
+    };
+    return list;
+}
+
+void general_usage(FILE* out) {
+    fprintf(out, "usage: ogxsim COMMAND [options]\n\ncommands:\n");
+    for (const Entry& e : commands()) fprintf(out, "  %-7s %s\n", e.command.name, e.command.synopsis);
+    fprintf(out, "\n'ogxsim COMMAND --help' says more.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        general_usage(stderr);
+        return EXIT_USAGE;
+    }
+    const std::string name = argv[1];
+    if (name == "--help" || name == "-h" || name == "help") {
+        general_usage(stdout);
+        return 0;
+    }
+    const Entry* entry = nullptr;
+    for (const Entry& e : commands())
+        if (name == e.command.name) entry = &e;
+    if (!entry) {
+        fprintf(stderr, "ogxsim: unknown command '%s'\n", name.c_str());
+        general_usage(stderr);
+        return EXIT_USAGE;
+    }
+    try {
+        const std::optional<Parsed> parsed = parse(entry->command, argc, argv);
+        if (!parsed) return 0;
+        return entry->run(*parsed);
+    } catch (const UsageError& e) {
+        fprintf(stderr, "ogxsim %s: %s (see ogxsim %s --help)\n", name.c_str(), e.what(), name.c_str());
+        return EXIT_USAGE;
+    } catch (const sim::StoreError& e) {
+        fprintf(stderr, "ogxsim %s: %s\n", name.c_str(), e.what());
+        return EXIT_USAGE;
+    } catch (const std::exception& e) {
+        fprintf(stderr, "ogxsim %s: %s\n", name.c_str(), e.what());
+        return EXIT_FAILED;
+    }
+}

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/program_loader.h"
+#include "resident/resident_data.h"
+#include "sim/program_file.h"
+#include "tests/support/sim_fixture.h"
+
+namespace {
+
+// An MZ file: a header of header_paragraphs, then an image of image_bytes counting up from 1.
+std::vector<uint8_t> mz_file(uint16_t header_paragraphs, uint32_t image_bytes) {
+    const uint32_t total = header_paragraphs * 16u + image_bytes;
+    std::vector<uint8_t> f(total, 0);
+    f[0] = 'M';
+    f[1] = 'Z';
+    f[2] = static_cast<uint8_t>(total % 512);
+    f[3] = static_cast<uint8_t>((total % 512) >> 8);
+    const uint32_t pages = (total + 511) / 512;
+    f[4] = static_cast<uint8_t>(pages);
+    f[5] = static_cast<uint8_t>(pages >> 8);
+    f[8] = static_cast<uint8_t>(header_paragraphs);
+    f[9] = static_cast<uint8_t>(header_paragraphs >> 8);
+    for (uint32_t i = 0; i < image_bytes; ++i) f[header_paragraphs * 16u + i] = static_cast<uint8_t>(i + 1);
+    return f;
+}
+
+TEST(ProgramLoader, CopiesTheResidentPartFromTheLoadImage) {
+    for (uint16_t header : {uint16_t{2}, uint16_t{0x20}}) {
+        std::vector<uint8_t> file = mz_file(header, 1324);
+        std::vector<uint8_t> part(host::RESIDENT_FILE_PART, 0xEE);
+        std::string error;
+        ASSERT_TRUE(host::extract_resident_part(file, part.data(), error)) << error;
+        for (size_t i = 0; i < part.size(); ++i) ASSERT_EQ(part[i], static_cast<uint8_t>(i + 1)) << i;
+    }
+}
+
+TEST(ProgramLoader, RefusesDamagedImagesAndLeavesTheOutputAlone) {
+    struct Case { const char* what; std::vector<uint8_t> file; const char* message; };
+    std::vector<uint8_t> not_mz = mz_file(0x20, 1324);
+    not_mz[0] = 'P';
+    std::vector<uint8_t> truncated = mz_file(0x20, 1324);
+    truncated.resize(1000);
+    std::vector<uint8_t> header_too_big = mz_file(0x20, 1324);
+    header_too_big[8] = 0xFF;
+    const Case cases[] = {
+        {"empty", {}, "too short"},
+        {"not MZ", not_mz, "not an MZ executable"},
+        {"truncated", truncated, "truncated"},
+        {"header beyond the file", header_too_big, "damaged header"},
+        {"image too small", mz_file(0x20, 100), "too small"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> part(host::RESIDENT_FILE_PART, 0xEE);
+        std::string error;
+        EXPECT_FALSE(host::extract_resident_part(c.file, part.data(), error)) << c.what;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(part, std::vector<uint8_t>(host::RESIDENT_FILE_PART, 0xEE)) << c.what;
+    }
+}
+
+class ProgramLoaderFile : public testing_support::SimTest {};
+
+TEST_F(ProgramLoaderFile, LoadsTheDrivesProgramFileIntoTheResidentData) {
+    std::memset(&resident, 0, sizeof resident);
+    std::string error;
+    ASSERT_TRUE(host::load_program(host::program_file(machine.drive_c), error)) << error;
+    EXPECT_EQ(resident.timing_register_list[15], 0xFF);
+    EXPECT_EQ(resident.config.config_flags, 0x08);
+    EXPECT_EQ(resident.config.checksum, 0x21);
+
+    const std::filesystem::path missing = dir / "nowhere" / "OGXMODE.EXE";
+    EXPECT_FALSE(host::load_program(missing, error));
+    EXPECT_NE(error.find("cannot open"), std::string::npos);
+}
+
+}  // namespace
