@@ -62,6 +62,7 @@ TerminalView::TerminalView(FILE* out, FILE* in, const char* type) {
         def_prog_mode();
     }
     if (has_colors() && start_color() == OK) {
+        use_default_colors();   // pair 0 is the terminal's own: resetting to it costs fewer bytes
         if (COLORS >= 16 && COLOR_PAIRS > 16 * 8) {
             colours_ = Colours::Sixteen;
             for (int bg = 0; bg < 8; ++bg)
