@@ -1,0 +1,163 @@
+// The machine directory: the state survives save and load, a bad state file is refused with a
+// way out, runs on one machine take turns, and the default location follows the environment.
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <thread>
+
+#include "sim/store.h"
+#include "tests/sim_dos/dos_support.h"
+
+namespace fs = std::filesystem;
+using dos_test::slurp;
+using dos_test::spit;
+
+namespace {
+
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { dir = testing_support::make_temp_dir("store"); }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    fs::path dir;
+};
+
+TEST_F(StoreTest, TheMachineSurvivesSaveAndLoad) {
+    sim::BoardConfig config;
+    config.memory_mb = 4;
+    config.bus = sim::Bus::Vlb;
+    config.dac_type = 5;
+    {
+        sim::MachineDir md(dir);
+        EXPECT_FALSE(md.exists());
+        sim::Machine m;
+        md.create(config, m);
+        EXPECT_TRUE(md.exists());
+        EXPECT_TRUE(fs::exists(md.drive_c() / "OGXMODE.EXE"));
+        m.vga.crtc[0x5B] = 0x07;
+        m.vga.misc_output = 0x63;
+        m.write8(0x9000, 0x1234, 0xA5);
+        m.vram[4 * 1024 * 1024 - 1] = 0x42;
+        m.vram[0] = 0x17;
+        m.interrupts_enabled = false;
+        fs::create_directory(md.drive_c() / "WORK");
+        m.run_command("cd WORK");
+        m.run_command("set EXTRA=yes");
+        md.save(m);
+    }
+    // Sparse: a 4 MB board with two used pages keeps the file small.
+    EXPECT_LT(fs::file_size(dir / "state"), 512u * 1024);
+    EXPECT_FALSE(fs::exists(dir / "state.tmp"));
+
+    sim::MachineDir md(dir);
+    sim::Machine m;
+    md.load(m);
+    EXPECT_EQ(m.board.memory_mb, 4);
+    EXPECT_EQ(m.board.bus, sim::Bus::Vlb);
+    EXPECT_EQ(m.board.dac_type, 5);
+    EXPECT_EQ(m.vga.crtc[0x5B], 0x07);
+    EXPECT_EQ(m.vga.misc_output, 0x63);
+    EXPECT_EQ(m.read8(0x9000, 0x1234), 0xA5);
+    ASSERT_EQ(m.vram.size(), 4u * 1024 * 1024);
+    EXPECT_EQ(m.vram[4 * 1024 * 1024 - 1], 0x42);
+    EXPECT_EQ(m.vram[0], 0x17);
+    EXPECT_FALSE(m.interrupts_enabled);
+    EXPECT_EQ(m.drive_c, dir / "drive_c");
+    EXPECT_EQ(m.dos.cwd, "WORK");
+    std::string value;
+    EXPECT_TRUE(m.get_env("EXTRA", value));
+    EXPECT_EQ(value, "yes");
+    EXPECT_TRUE(m.get_env("COMSPEC", value));
+    EXPECT_NE(m.psp(), 0);
+}
+
+TEST_F(StoreTest, ABadStateIsRefusedWithTheWayToReset) {
+    {
+        sim::MachineDir md(dir);
+        sim::Machine m;
+        md.create(sim::BoardConfig{}, m);
+    }
+    const std::string good = slurp(dir / "state");
+    struct Case { const char* what; std::string bytes; };
+    std::string flipped = good;
+    flipped[flipped.size() / 2] ^= 0x01;
+    std::string foreign = good;
+    foreign[0] = 'X';
+    std::string version = good;
+    version[8] = 99;
+    const Case cases[] = {
+        {"damaged", flipped},
+        {"truncated", good.substr(0, good.size() / 2)},
+        {"short", good.substr(0, 10)},
+        {"empty", ""},
+        {"foreign", foreign},
+        {"other version", version},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        spit(dir / "state", c.bytes);
+        sim::MachineDir md(dir);
+        sim::Machine m;
+        m.reset(sim::BoardConfig{});
+        m.write8(0x9000, 0, 0x5A);
+        try {
+            md.load(m);
+            ADD_FAILURE() << "loaded";
+        } catch (const sim::StoreError& e) {
+            std::string message = e.what();
+            EXPECT_NE(message.find("ogxsim init --force --machine " + dir.string()), std::string::npos)
+                << message;
+            EXPECT_EQ(message.find('\n'), std::string::npos);
+        }
+        EXPECT_EQ(m.read8(0x9000, 0), 0x5A);   // the machine is left as it was
+    }
+    fs::remove(dir / "state");
+    sim::MachineDir md(dir);
+    sim::Machine m;
+    EXPECT_THROW(md.load(m), sim::StoreError);
+}
+
+TEST_F(StoreTest, ASecondRunOnTheMachineWaitsForTheFirst) {
+    std::atomic<bool> second_has_it{false};
+    auto first = std::make_unique<sim::MachineDir>(dir);
+    std::thread other([&] {
+        sim::MachineDir second(dir);
+        second_has_it = true;
+    });
+    // Bounded look for a wrong early entry; the lock must still be held by the first.
+    for (int i = 0; i < 10 && !second_has_it; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_FALSE(second_has_it);
+    first.reset();
+    other.join();
+    EXPECT_TRUE(second_has_it);
+}
+
+TEST_F(StoreTest, DefaultDirectoryFollowsTheEnvironment) {
+    struct Saved {
+        const char* name;
+        std::optional<std::string> value;
+    } saved[] = {{"OGXMODE_MACHINE", {}}, {"XDG_STATE_HOME", {}}, {"HOME", {}}};
+    for (auto& s : saved)
+        if (const char* v = std::getenv(s.name)) s.value = v;
+
+    setenv("OGXMODE_MACHINE", "/m/dir", 1);
+    setenv("XDG_STATE_HOME", "/x/state", 1);
+    setenv("HOME", "/h", 1);
+    EXPECT_EQ(sim::default_machine_dir(), fs::path("/m/dir"));
+    unsetenv("OGXMODE_MACHINE");
+    EXPECT_EQ(sim::default_machine_dir(), fs::path("/x/state/ogxmode/machine"));
+    unsetenv("XDG_STATE_HOME");
+    EXPECT_EQ(sim::default_machine_dir(), fs::path("/h/.local/state/ogxmode/machine"));
+
+    for (auto& s : saved) {
+        if (s.value)
+            setenv(s.name, s.value->c_str(), 1);
+        else
+            unsetenv(s.name);
+    }
+}
+
+}  // namespace
