@@ -85,6 +85,11 @@ public:
     // INT 10h through the vector chain (sim/interrupts.cpp); the BIOS handler itself.
     void int10(Regs& r);
     void bios_video(Regs& r);            // sim/bios_video.cpp
+    // Runs the INT 10h handler at that far address with the registers, as a handler that calls
+    // its predecessor does: a native handler registered for the address (register_video_handler),
+    // a far jump (EAh offset segment) in memory, or the BIOS. More than 16 jumps, an address that
+    // holds no known handler, or a nesting deeper than 16 calls end in the BIOS.
+    void call_video_handler(uint16_t segment, uint16_t offset, Regs& r);
     // INT 16h AH=00h; false when the key source has ended with no key left.
     bool int16_read(uint16_t& key);
     // INT 21h (sim/dos.cpp).
@@ -111,8 +116,28 @@ public:
     void console_write(const char* text, size_t length, bool from_program);
 
     // Derived facts for ogxsim show and the tests (sim/timing_report.cpp).
+    // h_total in pixels (8 pixels a character clock in every mode), v_total in lines.
     struct Timing { double pixel_clock_mhz, h_khz, v_hz; int h_total, v_total; };
     Timing live_timing() const;
+    // The memory clock last latched by the clock synthesizer, MHz; false when none was programmed.
+    bool memory_clock_mhz(double& mhz) const;
+
+    // The display that the BIOS data area describes is the second adapter (its CRTC port).
+    bool second_adapter_active() const;
+
+    // Bells sounded by the BIOS teletype since the machine was built (not stored).
+    unsigned bell_count = 0;
+
+private:
+    int video_call_depth_ = 0;
 };
+
+// A native INT 10h handler living at a far address of the simulated memory (a resident hook).
+// It is asked for every address the INT 10h chain reaches; it returns false when the address is
+// not one of its own, else it handles the call (and may pass it on with call_video_handler).
+using VideoHandler = std::function<bool(Machine& machine, uint16_t segment, uint16_t offset, Regs& r)>;
+// Registers (or, with the same name, replaces) a native handler for every machine of the process.
+void register_video_handler(const std::string& name, VideoHandler handler);
+void unregister_video_handler(const std::string& name);
 
 }  // namespace sim

@@ -1,0 +1,36 @@
+// The video BIOS's timing data: one CRT timing per resolution and timing choice, and the
+// register image that programs a timing into the CRT controller.
+#pragma once
+
+#include <cstdint>
+
+namespace sim::board {
+
+// A CRT timing in pixels and lines. Every figure the CRT controller holds is counted in character
+// clocks of 8 pixels, in every mode.
+struct CrtTiming {
+    uint16_t h_display, h_total;    // pixels, multiples of 8
+    uint16_t v_display, v_total;    // lines
+    uint32_t clock_khz;             // pixel clock
+};
+
+constexpr uint8_t TIMING_RESOLUTIONS = 5;   // 640x480 ... 1280x1024
+constexpr uint8_t MAX_TIMING_CHOICES = 7;
+
+// The timing of a resolution (0 = 640x480 ... 4 = 1280x1024) and choice; nullptr when the
+// resolution has no such choice. The horizontal frequency and refresh rate of each lie within
+// 0.1 kHz / 0.1 Hz of its choice's label.
+const CrtTiming* extended_timing(uint8_t resolution, uint8_t choice);
+// The 132-column text modes (400-line timing, 31.5 kHz / 70 Hz).
+extern const CrtTiming wide_text_timing;
+
+// CRTC registers 00h-18h and the extended overflow registers 5Dh and 5Eh for a timing.
+struct CrtcImage {
+    uint8_t r[0x19];
+    uint8_t cr5d, cr5e;
+};
+// max_scan: CR09 bits 0-4 (character height - 1, or 0 in graphics modes); offset: CR13 (the
+// low 8 bits of the line pitch in units of 8 bytes); text: text-mode underline and mode control.
+CrtcImage crtc_image(const CrtTiming& t, uint8_t max_scan, uint8_t offset, bool text);
+
+}  // namespace sim::board
