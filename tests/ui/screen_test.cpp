@@ -83,13 +83,16 @@ TEST_F(ScreenTest, CellOperationsFollowTheTextSegmentAndKeepAttributes) {
     EXPECT_EQ(cell(10, 3), 0x7043);
     EXPECT_EQ(cell(11, 3) & 0xFF, 'D');
 
-    run_state.text_segment = 0xB000;
+    // In the monochrome text mode the cells are at B000h.
+    set_mode(0x07);
+    select_text_buffer(0xB000);
     put_cell(0, 1, 0x0761);
     EXPECT_EQ(cell(0, 1, 0xB000), 0x0761);
     EXPECT_EQ(get_cell(0, 1), 0x0761);
+    set_mode(0x03);
+    select_text_buffer(0xB800);
 
     // Nothing outside the 80 x 25 screen is touched.
-    run_state.text_segment = 0xB800;
     const uint16_t next_row = cell(0, 4);
     put_cell(80, 3, 0x1234);
     put_text_keep_attr(79, 3, "xy");
