@@ -245,7 +245,10 @@ void write_report(const char* name) {
 
 void show_information() {
     // Without the saved screen nothing could bring the menu back, so nothing is done then.
-    if (save_screen() != 0) return;
+    if (save_screen() != 0) {
+        beep();
+        return;
+    }
     set_text_mode(config_block().config_flags);
     // From the menu a report file that cannot be created ends nothing: the error line stays on the
     // screen and the menu comes back, with the configuration changes still pending.

@@ -89,7 +89,10 @@ void run_diagnostics(const char* test) {
     format(command, sizeof command, "%s%s%s", prefix, test, suffix);
 
     // Nothing could bring the menu back without the saved screen, so the program is not run then.
-    if (save_screen() != 0) return;
+    if (save_screen() != 0) {
+        beep();
+        return;
+    }
     run_command(command);
     set_text_mode(config_block().config_flags);
     restore_screen();
@@ -97,7 +100,11 @@ void run_diagnostics(const char* test) {
 
 void dos_shell() {
     if (require_command_interpreter() != 0) return;
-    if (save_screen() != 0) return;
+    // The screen is held elsewhere or no memory is left: the shell could not bring it back.
+    if (save_screen() != 0) {
+        beep();
+        return;
+    }
 
     uint8_t row = 0, column = 0;
     get_cursor(&row, &column);

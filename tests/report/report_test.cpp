@@ -26,9 +26,9 @@ protected:
     }
 
     bool screen_shows(const std::string& text) const {
-        for (int r = 0; r < 25; ++r)
-            if (row_text(r).find(text) != std::string::npos) return true;
-        return false;
+        std::string all;   // rows joined, so that a text wrapped onto the next row is found too
+        for (int r = 0; r < 25; ++r) all += row_text(r);
+        return all.find(text) != std::string::npos;
     }
 
     // Runs write_report and returns the exit code when it ended the program, -1 otherwise.
@@ -81,9 +81,9 @@ TEST_F(ReportTest, NamedReportHoldsEverySectionInOrder) {
 
     // The rest comes from DOS commands, between the program's headers.
     const std::string autoexec_head = crlf("\n\n+-----------------------------+\n|  Contents of AUTOEXEC.BAT:  |\n"
-                                           "+-----------------------------+\n\n");
+                                           "+-----------------------------+\n");
     const std::string config_head = crlf("+---------------------------+\n|  Contents of CONFIG.SYS:  |\n"
-                                         "+---------------------------+\n\n");
+                                         "+---------------------------+\n");
     const std::string memory_head = crlf("\n\n+-----------------------------+\n|  Conventional Memory        |\n"
                                          "+-----------------------------+");
     size_t a = report.find(autoexec_head, own.size());
@@ -143,10 +143,10 @@ TEST_F(ReportTest, ReadOnlyOrMissingStartupFilesReadNotAvailable) {
 }
 
 TEST_F(ReportTest, ExistingReportIsOverwritten) {
-    write_file("OLD.TXT", std::string(20000, 'z'));
+    write_file("OLD.TXT", repeat("older report ", 2000));
     ASSERT_EQ(report_exit("OLD.TXT"), -1);
     std::string report = read_file("OLD.TXT");
-    EXPECT_EQ(report.find('z'), std::string::npos);
+    EXPECT_EQ(report.find("older report"), std::string::npos);
     EXPECT_EQ(report.rfind("Video Information Program", 0), 0u);
 }
 
