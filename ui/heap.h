@@ -1,5 +1,6 @@
 // The program's local heap: a fixed arena from which the window save buffers and the whole-screen
 // slot are taken. Allocation can fail; the largest free block feeds the status line.
+// The arena holds 20480 bytes (see heap.cpp); blocks are taken first-fit and merged on release.
 #pragma once
 
 #include <stdint.h>
