@@ -54,6 +54,7 @@ MenuItem diagnostics_two[3] = {
 };
 
 void diagnostics_menu() {
+    // The start-up chooses the list; before it has, the list without the monochrome test is used.
     MenuItem* list = run_state.diagnostics_list ? run_state.diagnostics_list : diagnostics_two;
     diagnostics_open = true;
     int16_t selected = 0;
