@@ -68,7 +68,7 @@ TEST_F(MainScreenTest, DrawsFrameTitleTabsAndTheTextPage) {
     EXPECT_EQ(ch(78, 24), 0xBC);
     for (int column = 2; column < 78; ++column) EXPECT_EQ(ch(column, 24), 0xCD) << column;
     for (int column = 2; column < 8; ++column) EXPECT_EQ(ch(column, 4), 0xC4) << column;
-    for (int column = 30; column < 78; ++column) EXPECT_EQ(ch(column, 4), 0xC4) << column;
+    for (int column = 26; column < 78; ++column) EXPECT_EQ(ch(column, 4), 0xC4) << column;
     EXPECT_EQ(attr(40, 4), 0x1E);
 
     // The status line's clock, without the memory field.
@@ -86,14 +86,14 @@ TEST_F(MainScreenTest, DrawsFrameTitleTabsAndTheTextPage) {
     // The TEXT window joined to its tab, its title and the first item highlighted.
     EXPECT_EQ(ch(8, 4), 0xC9);
     EXPECT_EQ(ch(11, 4), 0xCA);
-    EXPECT_EQ(ch(27, 4), 0xBB);
-    EXPECT_EQ(text_at(14, 5, 7), "T E X T");
+    EXPECT_EQ(ch(25, 4), 0xBB);
+    EXPECT_EQ(text_at(13, 5, 7), "T E X T");
     EXPECT_EQ(text_at(10, 7, 12), ".80x25 Text ");
     EXPECT_EQ(attr(10, 7), 0x70);
     EXPECT_EQ(attr(10, 8), 0x1E);
 
-    EXPECT_EQ(text_at(4, 21, 47), "Command : [Enter] : Select           [F1] : Help");
-    EXPECT_EQ(text_at(4, 23, 57), "          [Ctrl-D]: Dos Shell        [Esc]: Exit Operation");
+    EXPECT_EQ(row_text(21).find("Command : [Enter] : Select           [F1] : Help"), 4u);
+    EXPECT_EQ(row_text(23).find("          [Ctrl-D]: Dos Shell        [Esc]: Exit Operation"), 4u);
 }
 
 TEST_F(MainScreenTest, ArrowKeysChangePages) {
@@ -159,7 +159,7 @@ TEST_F(MainScreenTest, EscapeSavesTheChoiceAndEndsInTheStartMode) {
     EXPECT_EQ(stored.monitor_index, 8);
     EXPECT_EQ(stored.entries[9].flags, refresh_cell_flags(refresh_cell(7, 9)));
     EXPECT_EQ(video_mode(), 0x03);
-    EXPECT_EQ(row_text(0).substr(1, 10), std::string("  \xFE Quillon"));
+    EXPECT_EQ(row_text(0).substr(1, 11), std::string("  \xFE Quillon"));
 }
 
 TEST_F(MainScreenTest, EscapeGoesThroughTheStartModesKeyword) {
@@ -172,12 +172,13 @@ TEST_F(MainScreenTest, EscapeGoesThroughTheStartModesKeyword) {
     ASSERT_TRUE(o.ended);
     EXPECT_EQ(o.code, 0);
     EXPECT_EQ(video_mode(), 0x55);
-    EXPECT_EQ(text_at(1, 0, 10), std::string("  \xFE Quillon"));
+    EXPECT_EQ(text_at(1, 0, 11), std::string("  \xFE Quillon"));
 }
 
 TEST_F(MainScreenTest, MissingBoardShowsTheErrorOnceAndTheMenuRuns) {
     sim::BoardConfig config;
     config.board_name_in_rom = false;
+    config.dac_type = 1;        // the query's flags byte then has bit 1 clear as well
     reset_machine(config);
     settle_file_block();
     Outcome o = run({});

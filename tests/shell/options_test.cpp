@@ -125,18 +125,25 @@ TEST_F(ShellTest, MonitorKeywordsStoreTheMonitorAndItsTimings) {
 
 TEST_F(ShellTest, ColourKeywordsSwitchTheBoardAndFinishInModeThree) {
     settle_file_block();
+    // The lasting marks of the switch are the BIOS data bytes; the final mode 3 puts the CRT
+    // controller back at 3D4h either way.
     Outcome o = run({"MONO"});
     ASSERT_TRUE(o.ended);
     EXPECT_EQ(file_block().config_flags & CONFIG_COLOUR, 0);
-    EXPECT_EQ(port_in(0x3CC) & 0x01, 0);                       // CRT controller at 3B4h
-    EXPECT_EQ(machine.read8(0x0040, 0x0088) & 0x02, 0x02);      // BIOS data: mono
+    EXPECT_EQ(machine.read8(0x0040, 0x0088) & 0x02, 0x02);
+    EXPECT_EQ(machine.read8(0x0040, 0x0087) & 0x02, 0x02);
+    EXPECT_EQ(machine.read8(0x0040, 0x0089) & 0x06, 0x06);
+    EXPECT_EQ(machine.read8(0x0040, 0x008A) & 0x06, 0x04);
     EXPECT_EQ(video_mode(), 0x03);
 
     o = run({"COLOR"});
     ASSERT_TRUE(o.ended);
     EXPECT_EQ(file_block().config_flags & CONFIG_COLOUR, CONFIG_COLOUR);
-    EXPECT_EQ(port_in(0x3CC) & 0x01, 1);
     EXPECT_EQ(machine.read8(0x0040, 0x0088) & 0x02, 0);
+    EXPECT_EQ(machine.read8(0x0040, 0x0087) & 0x02, 0);
+    EXPECT_EQ(machine.read8(0x0040, 0x0089) & 0x06, 0);
+    EXPECT_EQ(machine.read8(0x0040, 0x008A) & 0x06, 0x02);
+    EXPECT_EQ(port_in(0x3CC) & 0x01, 1);
     EXPECT_EQ(video_mode(), 0x03);
 }
 
