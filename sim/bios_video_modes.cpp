@@ -427,7 +427,8 @@ void set_board_mode(Machine& m, const ModeDef& d, bool clear, bool vesa) {
                 m.vram[i + 1] = 0x07;
             }
         } else {
-            std::fill(m.vram.begin(), m.vram.end(), 0);
+            size_t used = std::min<size_t>(m.vram.size(), memory_needed(d));
+            std::fill(m.vram.begin(), m.vram.begin() + static_cast<std::ptrdiff_t>(used), 0);
         }
     }
     load_palette(m);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "sim/machine.h"
+#include "timing/tables.h"
 
 namespace simhw_test {
 
