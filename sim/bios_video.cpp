@@ -3,8 +3,8 @@
 // The text services work on the display that the BIOS data area describes (mode 0449h, columns
 // 044Ah, rows 0484h, page size 044Ch, CRTC port 0463h): the board, or a second adapter that the
 // last mode set went to. In the board's graphics modes the character services draw the glyphs
-// of the ROM fonts (8x16, 8x14 or 8x8 by the character height) in the colour BL; with BL bit 7
-// set the glyph is combined by exclusive-or.
+// of the ROM fonts (8x16, 8x14 or 8x8 by the character height) in the colour BL; in the
+// 16-colour and CGA modes BL bit 7 combines the glyph by exclusive-or.
 //
 // Tables that a service reads or writes at ES:DX, ES:BP or ES:DI are in the simulated memory,
 // unless Regs::data is set: then they are the caller's own data at that pointer.
@@ -144,9 +144,11 @@ void draw_glyph(Machine& m, unsigned column, unsigned row, uint8_t character, ui
     unsigned h = d.char_height ? d.char_height : 16;
     uint16_t font = font_for_height(static_cast<uint8_t>(h));
     unsigned font_rows = font == bios::ROM_FONT_8X16 ? 16 : font == bios::ROM_FONT_8X14 ? 14 : 8;
-    bool xor_mode = (colour & 0x80) != 0;
-    uint32_t fg = direct_colour(d, static_cast<uint8_t>(colour & (d.kind == ModeKind::Packed8 ? 0xFF : 0x7F)));
-    if (d.kind == ModeKind::Packed8 && xor_mode) fg = colour & 0x7F;
+    // Bit 7 asks for exclusive-or in the 16-colour and CGA modes; 256-colour modes take the
+    // whole byte as the colour.
+    bool planar = d.kind == ModeKind::Planar || d.kind == ModeKind::Cga4 || d.kind == ModeKind::Cga2;
+    bool xor_mode = planar && (colour & 0x80) != 0;
+    uint32_t fg = d.kind == ModeKind::Packed8 ? colour : direct_colour(d, static_cast<uint8_t>(colour & 0x7F));
     int x0 = static_cast<int>(column * 8), y0 = static_cast<int>(row * h);
     for (unsigned i = 0; i < h && i < font_rows; ++i) {
         uint8_t bits = m.read8(0xC000, static_cast<uint16_t>(font + character * font_rows + i));
