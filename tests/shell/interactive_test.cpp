@@ -162,17 +162,21 @@ TEST_F(MainScreenTest, EscapeSavesTheChoiceAndEndsInTheStartMode) {
     EXPECT_EQ(row_text(0).substr(1, 11), std::string("  \xFE Quillon"));
 }
 
-TEST_F(MainScreenTest, EscapeGoesThroughTheStartModesKeyword) {
-    settle_file_block();
-    Regs r;
-    r.ax = 0x0055;
-    video_bios(r);
-    type(ESC);
-    Outcome o = run({});
-    ASSERT_TRUE(o.ended);
-    EXPECT_EQ(o.code, 0);
-    EXPECT_EQ(video_mode(), 0x55);
-    EXPECT_EQ(text_at(1, 0, 11), std::string("  \xFE Quillon"));
+TEST_F(MainScreenTest, EscapeEndsInTheStartMode) {
+    // 55h has a keyword, which writes the exit banner; 51h has none and is set directly.
+    for (uint16_t start : {0x55, 0x51}) {
+        reset_machine(sim::BoardConfig{});
+        settle_file_block();
+        Regs r;
+        r.ax = start;
+        video_bios(r);
+        type(ESC);
+        Outcome o = run({});
+        ASSERT_TRUE(o.ended);
+        EXPECT_EQ(o.code, 0);
+        EXPECT_EQ(video_mode(), start);
+        if (start == 0x55) EXPECT_EQ(text_at(1, 0, 11), std::string("  \xFE Quillon"));
+    }
 }
 
 TEST_F(MainScreenTest, MissingBoardShowsTheErrorOnceAndTheMenuRuns) {

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "config/config_block.h"
+#include "host/program_loader.h"
 #include "resident/resident_data.h"
 #include "shell/options.h"
+#include "sim/dos.h"
 #include "tests/support/sim_fixture.h"
 #include "ui/screen.h"
 #include "ui/window.h"
@@ -93,11 +95,13 @@ protected:
         });
     }
 
-    // Loads the block from the program file into the program's memory and runs the program.
+    // Loads the program file as DOS would and runs the program.
     Outcome run(std::vector<std::string> words) {
         reset_toolkit();
+        std::string error;
+        EXPECT_TRUE(host::load_program(program_file(), error)) << error;
+        sim::dos_start_program(machine);
         machine.host = &link;
-        config_block() = file_block();
         words.insert(words.begin(), "C:\\OGXMODE.EXE");
         std::vector<char*> argv;
         for (std::string& w : words) argv.push_back(w.data());
