@@ -377,5 +377,9 @@ const char* const polarity_report_text[4] = {"(+/+)", "(-/+)", "(+/-)", "(-/-)"}
 const char* const polarity_text[4] = {"+/+", "-/+", "+/-", "-/-"};
 
 TimingEntry& timing_entry(uint8_t mode) {
-    return config_block().entries[mode < MODE_COUNT ? mode : 0];
+    // A mode index past the table gets a scratch entry, so a stray write never lands in a real one.
+    static TimingEntry scratch;
+    if (mode < MODE_COUNT) return config_block().entries[mode];
+    scratch = TimingEntry{};
+    return scratch;
 }
