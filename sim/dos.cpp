@@ -98,11 +98,12 @@ std::string environment_strings(const Dos& d, const char* program) {
     return s;
 }
 
+// Copies bytes into conventional memory (DOS blocks lie below the video memory).
 void write_bytes(Machine& m, uint16_t segment, const std::string& bytes, size_t limit) {
     size_t n = std::min(bytes.size(), limit);
-    for (size_t i = 0; i < n; ++i)
-        m.write8(static_cast<uint16_t>(segment + i / 16), static_cast<uint16_t>(i % 16),
-                 static_cast<uint8_t>(bytes[i]));
+    size_t at = static_cast<size_t>(segment) * 16;
+    n = std::min(n, static_cast<size_t>(DOS_MEMORY_TOP) * 16 - std::min<size_t>(at, DOS_MEMORY_TOP * 16u));
+    std::memcpy(m.memory.data() + at, bytes.data(), n);
 }
 
 void write_psp(Machine& m, uint16_t psp, uint16_t size, uint16_t parent, uint16_t env) {

@@ -110,12 +110,17 @@ private:
 };
 
 bool page_is_zero(const uint8_t* p) {
-    uint64_t acc = 0;
-    for (size_t i = 0; i < PAGE; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        acc |= w;
+    // Eight independent lanes so that the loop runs at memory speed.
+    uint64_t lane[8] = {};
+    for (size_t i = 0; i < PAGE; i += 64) {
+        for (size_t k = 0; k < 8; ++k) {
+            uint64_t w;
+            std::memcpy(&w, p + i + 8 * k, 8);
+            lane[k] |= w;
+        }
     }
+    uint64_t acc = 0;
+    for (uint64_t v : lane) acc |= v;
     return acc == 0;
 }
 
@@ -134,24 +139,43 @@ void write_pages(Writer& w, const std::vector<uint8_t>& mem) {
     for (int i = 0; i < 4; ++i) w.out[count_at + i] = static_cast<char>(count >> (8 * i));
 }
 
-bool read_pages(Reader& r, std::vector<uint8_t>& mem, size_t expected_size) {
+// The stored pages of one memory, checked but not yet copied.
+struct Pages {
+    size_t size = 0;
+    std::vector<std::pair<uint32_t, const char*>> pages;   // ascending page index, 4 KB of data
+};
+
+bool read_pages(Reader& r, Pages& out, size_t expected_size) {
     uint32_t size, count;
     if (!r.u32(size) || size != expected_size || size % PAGE != 0 || !r.u32(count)) return false;
-    if (mem.size() == size)
-        std::fill(mem.begin(), mem.end(), 0);
-    else
-        mem.assign(size, 0);
-    uint32_t previous = 0;
+    if (count > size / PAGE) return false;
+    out.size = size;
+    out.pages.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t page;
         if (!r.u32(page) || static_cast<size_t>(page) * PAGE >= size) return false;
-        if (i > 0 && page <= previous) return false;
-        previous = page;
+        if (i > 0 && page <= out.pages.back().first) return false;
         const char* at = r.take(PAGE);
         if (!at) return false;
-        std::memcpy(mem.data() + static_cast<size_t>(page) * PAGE, at, PAGE);
+        out.pages.emplace_back(page, at);
     }
     return true;
+}
+
+// Copies the stored pages and clears every other page, touching each byte once.
+void install_pages(const Pages& in, std::vector<uint8_t>& mem) {
+    if (mem.size() != in.size) {
+        mem.assign(in.size, 0);
+        for (const auto& [page, at] : in.pages) std::memcpy(mem.data() + page * PAGE, at, PAGE);
+        return;
+    }
+    size_t next = 0;
+    for (const auto& [page, at] : in.pages) {
+        std::memset(mem.data() + next * PAGE, 0, (page - next) * PAGE);
+        std::memcpy(mem.data() + static_cast<size_t>(page) * PAGE, at, PAGE);
+        next = page + 1;
+    }
+    std::memset(mem.data() + next * PAGE, 0, in.size - next * PAGE);
 }
 
 std::string serialise(const Machine& m) {
@@ -184,7 +208,8 @@ std::string serialise(const Machine& m) {
     return std::move(w.out);
 }
 
-// Fills the machine from the bytes; an empty result or the reason it is refused.
+// Fills the machine from the bytes: everything is checked before anything is changed.
+// Returns an empty text, or the reason the bytes are refused.
 std::string deserialise(const char* data, size_t size, Machine& m) {
     if (size < sizeof MAGIC + 8) return "is truncated";
     if (std::memcmp(data, MAGIC, sizeof MAGIC) != 0) return "is not a machine state file";
@@ -230,10 +255,13 @@ std::string deserialise(const char* data, size_t size, Machine& m) {
     uint8_t running;
     if (!body.u16(dos.program_psp) || !body.u8(running)) return "is truncated";
     dos.program_running = running != 0;
-    if (!read_pages(body, m.memory, ADDRESS_SPACE)) return "is damaged (memory)";
-    if (!read_pages(body, m.vram, static_cast<size_t>(board.memory_mb) << 20))
+    Pages memory, vram;
+    if (!read_pages(body, memory, ADDRESS_SPACE)) return "is damaged (memory)";
+    if (!read_pages(body, vram, static_cast<size_t>(board.memory_mb) << 20))
         return "is damaged (video memory)";
     if (body.left() != 0) return "is damaged (trailing bytes)";
+    install_pages(memory, m.memory);
+    install_pages(vram, m.vram);
     m.board = board;
     m.vga = vga;
     m.interrupts_enabled = b[6] != 0;
@@ -335,23 +363,18 @@ void MachineDir::load(Machine& machine) {
     ::close(fd);
     if (got != size)
         throw StoreError("cannot read " + file.string() + ": " + std::strerror(read_errno) + reset_hint(dir_));
-    // Decode into a scratch machine first: a refused file leaves the machine as it was.
-    Machine scratch;
-    std::string problem = deserialise(data.get(), size, scratch);
+    std::string problem = deserialise(data.get(), size, machine);
     if (!problem.empty()) throw StoreError("machine state " + file.string() + " " + problem + reset_hint(dir_));
-    machine.board = scratch.board;
-    machine.memory.swap(scratch.memory);
-    machine.vram.swap(scratch.vram);
-    machine.vga = scratch.vga;
-    machine.dos = std::move(scratch.dos);
-    machine.interrupts_enabled = scratch.interrupts_enabled;
-    machine.keys.clear();
+    stored_.assign(data.get(), size);
     machine.drive_c = drive_c();
     dos_start_program(machine);
 }
 
 void MachineDir::save(const Machine& machine) {
     std::string bytes = serialise(machine);
+    // A run that left the machine as it found it (a report, a repeated command) writes nothing:
+    // no disk traffic, and the file on disk stays the one that was read.
+    if (bytes == stored_) return;
     fs::path tmp = dir_ / "state.tmp";
     fs::path file = dir_ / "state";
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -365,6 +388,7 @@ void MachineDir::save(const Machine& machine) {
         throw StoreError("cannot write " + file.string() + ": " + std::strerror(e) +
                          " (the stored machine is unchanged)");
     }
+    stored_ = std::move(bytes);
 }
 
 }  // namespace sim

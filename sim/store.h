@@ -32,11 +32,13 @@ public:
     // A fresh machine of that configuration, with its drive populated; stored at once.
     void create(const BoardConfig& config, Machine& machine);
     void load(Machine& machine);               // StoreError on damaged or foreign state
-    void save(const Machine& machine);         // atomic replace
+    // Atomic replace; writes nothing when the state equals the one last loaded or saved here.
+    void save(const Machine& machine);
 
 private:
     std::filesystem::path dir_;
     int lock_fd_ = -1;
+    std::string stored_;    // the state file's bytes as last loaded or saved
 };
 
 // Writes the drive's standard files (OGXMODE.EXE, COMMAND.COM, AUTOEXEC.BAT, CONFIG.SYS,

@@ -1,5 +1,7 @@
 // The machine directory: the state survives save and load, a bad state file is refused with a
 // way out, runs on one machine take turns, and the default location follows the environment.
+#include <sys/stat.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -72,6 +74,38 @@ TEST_F(StoreTest, TheMachineSurvivesSaveAndLoad) {
     EXPECT_EQ(value, "yes");
     EXPECT_TRUE(m.get_env("COMSPEC", value));
     EXPECT_NE(m.psp(), 0);
+}
+
+TEST_F(StoreTest, ASaveWritesOnlyAChangedMachine) {
+    auto inode = [&] {
+        struct stat st{};
+        EXPECT_EQ(::stat((dir / "state").c_str(), &st), 0);
+        return st.st_ino;
+    };
+    {
+        sim::MachineDir md(dir);
+        sim::Machine m;
+        md.create(sim::BoardConfig{}, m);
+    }
+    const auto created = inode();
+    {
+        sim::MachineDir md(dir);
+        sim::Machine m;
+        md.load(m);      // a new run of the program takes the same place in memory
+        md.save(m);
+    }
+    EXPECT_EQ(inode(), created);
+    {
+        sim::MachineDir md(dir);
+        sim::Machine m;
+        md.load(m);
+        m.vram[12345] = 1;
+        md.save(m);
+        EXPECT_NE(inode(), created);
+        const auto changed = inode();
+        md.save(m);      // the same state again
+        EXPECT_EQ(inode(), changed);
+    }
 }
 
 TEST_F(StoreTest, ABadStateIsRefusedWithTheWayToReset) {
