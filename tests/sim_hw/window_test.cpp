@@ -1,0 +1,112 @@
+// The CPU's view of video memory: the banked 64 KB window, planar writes, the graphics engine.
+#include "tests/sim_hw/board_fixture.h"
+
+namespace simhw_test {
+namespace {
+
+class Window : public Board {
+protected:
+    void bank(uint8_t n) {
+        unlock();
+        crtc(0x31, static_cast<uint8_t>(crtc(0x31) | 0x01));
+        crtc(0x35, static_cast<uint8_t>((crtc(0x35) & 0xF0) | (n & 0x0F)));
+        crtc(0x51, static_cast<uint8_t>((crtc(0x51) & 0xF3) | (((n >> 4) & 3) << 2)));
+    }
+};
+
+TEST_F(Window, BanksMapSixtyFourKilobytesEach) {
+    sim::BoardConfig config;
+    config.memory_mb = 4;
+    build(config);
+    ASSERT_EQ(int10(0x4F02, 0x0112).ax, 0x004F);   // 640x480, 4 bytes a pixel
+    struct Case {
+        uint8_t bank;
+        uint16_t offset;
+    };
+    for (const Case& c : {Case{0, 0x0000}, Case{1, 0x1234}, Case{17, 0xFFFF}, Case{18, 0x0004}}) {
+        bank(c.bank);
+        m.write8(0xA000, c.offset, static_cast<uint8_t>(c.bank + 1));
+        EXPECT_EQ(m.vram[(static_cast<size_t>(c.bank) << 16) + c.offset], c.bank + 1);
+        EXPECT_EQ(m.read8(0xA000, c.offset), c.bank + 1);
+    }
+    bank(1);
+    EXPECT_EQ(m.read8(0xA000, 0x0000), 0) << "bank 1 does not see bank 0's byte";
+    crtc(0x31, static_cast<uint8_t>(crtc(0x31) & ~0x01));
+    EXPECT_EQ(m.read8(0xA000, 0x0000), 1) << "banking off: bank 0";
+    EXPECT_EQ(m.read8(0xB800, 0), 0xFF) << "the board maps only A000h in this mode";
+}
+
+TEST_F(Window, PlanarWritesSetColourFifteenWhereBitsAreOne) {
+    int10(0x0012);
+    m.write8(0xA000, 80 * 10 + 2, 0xC3);
+    for (int x = 16; x < 24; ++x) {
+        uint32_t expected = (x < 18 || x >= 22) ? 15u : 0u;
+        EXPECT_EQ(sim::bios::get_pixel(m, x, 10), expected) << x;
+    }
+    // Map mask 0100b: only plane 2 (red) is written.
+    m.port_out_word(0x3C4, 0x0402);
+    m.write8(0xA000, 0, 0x80);
+    EXPECT_EQ(sim::bios::get_pixel(m, 0, 0), 4u);
+    m.port_out_word(0x3C4, 0x0F02);
+    // A read loads the latches; write mode 1 copies them elsewhere.
+    (void)m.read8(0xA000, 80 * 10 + 2);
+    m.port_out_word(0x3CE, 0x0105);
+    m.write8(0xA000, 80 * 20, 0x00);
+    EXPECT_EQ(sim::bios::get_pixel(m, 0, 20), 15u);
+    EXPECT_EQ(sim::bios::get_pixel(m, 2, 20), 0u);
+}
+
+TEST_F(Window, PlanarModeOf1280x1024BanksInSixteenKilobyteSteps) {
+    ASSERT_EQ(int10(0x4F02, 0x0106).ax, 0x004F);
+    bank(4);
+    m.write8(0xA000, 0x0010, 0xFF);
+    uint32_t plane_address = 4u * 0x4000u + 0x10u;
+    int y = static_cast<int>(plane_address / 160), x = static_cast<int>(plane_address % 160) * 8;
+    EXPECT_EQ(sim::bios::get_pixel(m, x, y), 15u);
+}
+
+TEST_F(Window, EngineFillsRectanglesAndExpandsMonochromeData) {
+    ASSERT_EQ(int10(0x4F02, 0x0207).ax, 0x004F);   // 1152x864x256: the engine answers
+    EXPECT_EQ(m.port_in_word(0x9AE8), 0);
+    auto out = [&](uint16_t port, uint16_t value) { m.port_out_word(port, value); };
+    out(0x42E8, 0x4000);
+    out(0xBAE8, 0x0027);
+    out(0xA6E8, 4);
+    out(0xBEE8, 0xA000);
+    out(0x86E8, 10);
+    out(0x82E8, 20);
+    out(0x96E8, 29);
+    out(0xBEE8, 4);
+    out(0x9AE8, 0x40B3);
+    auto px = [&](int x, int y) { return m.vram[static_cast<size_t>(y) * 1152 + static_cast<size_t>(x)]; };
+    EXPECT_EQ(px(10, 20), 4);
+    EXPECT_EQ(px(39, 24), 4);
+    EXPECT_EQ(px(40, 24), 0);
+    EXPECT_EQ(px(39, 25), 0);
+    EXPECT_EQ(px(9, 20), 0);
+
+    out(0xBAE8, 0x0027);
+    out(0xA6E8, 2);
+    out(0xB6E8, 0x0007);
+    out(0xA2E8, 1);
+    out(0xBEE8, 0xA080);
+    out(0x86E8, 100);
+    out(0x82E8, 200);
+    out(0x96E8, 15);
+    out(0xBEE8, 15);
+    out(0x9AE8, 0x53B3);
+    for (int row = 0; row < 16; ++row) out(0xE2E8, row == 3 ? 0x00A5 : 0x0000);
+    const uint8_t expected[16] = {2, 1, 2, 1, 1, 2, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1};
+    for (int x = 0; x < 16; ++x) EXPECT_EQ(px(100 + x, 203), expected[x]) << x;
+    EXPECT_EQ(px(100, 202), 1);
+    EXPECT_EQ(px(100, 216), 0) << "16 rows only";
+
+    int10(0x4F02, 0x0107);
+    EXPECT_EQ(m.port_in_word(0x9AE8), 0xFFFF) << "other modes need CR40 bit 0";
+    unlock();
+    crtc(0x40, static_cast<uint8_t>(crtc(0x40) | 1));
+    EXPECT_EQ(m.port_in_word(0x9AE8), 0);
+}
+
+}  // namespace
+}  // namespace simhw_test
