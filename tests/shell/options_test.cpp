@@ -211,3 +211,13 @@ TEST_F(ShellTest, MonitorNumberOutsideTheDatabaseFallsBackToTheFirst) {
     EXPECT_EQ(config_block().monitor_index, 0);
     EXPECT_EQ(config_block().entries[9].flags, refresh_cell_flags(refresh_cell(monitor_database[0].timing_class, 9)));
 }
+
+// The word after a keyword reaches its handler as typed: upper-casing happens only when the
+// parser reaches a word.
+TEST_F(ShellTest, ReportFileIsNamedAsTyped) {
+    settle_file_block();
+    Outcome o = run({"vip", "Mixed.Log"});
+    ASSERT_TRUE(o.ended);
+    EXPECT_EQ(o.code, 0);
+    EXPECT_TRUE(std::filesystem::exists(dir / "drive_c" / "Mixed.Log"));
+}
