@@ -1,9 +1,12 @@
 // The standard files of drive C: as a new machine holds them.
 #include "sim/program_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 #include "config/config_block.h"
@@ -58,11 +61,27 @@ std::string mz_file(const std::string& image, uint16_t header_paragraphs, uint16
     return s + image;
 }
 
+// Writes the file in the drive folder; an entry of that name that is not a plain file (a link
+// out of the folder, say) is replaced, never written through.
 void write_file(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) throw std::runtime_error("cannot write " + p.string());
+    std::error_code ec;
+    fs::file_status st = fs::symlink_status(p, ec);
+    if (!ec && fs::is_directory(st)) throw std::runtime_error(p.string() + " is a directory");
+    if (!ec && fs::exists(st) && !fs::is_regular_file(st)) fs::remove(p);
+    int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::runtime_error("cannot write " + p.string() + ": " + std::strerror(errno));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            int e = errno;
+            ::close(fd);
+            throw std::runtime_error("cannot write " + p.string() + ": " + std::strerror(e));
+        }
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
 }
 
 }  // namespace
@@ -111,7 +130,9 @@ std::string command_file_image() {
 }
 
 void populate_drive(const fs::path& drive_c) {
-    fs::create_directories(drive_c / "DOS");
+    fs::path dos = drive_c / "DOS";
+    if (fs::is_symlink(dos)) fs::remove(dos);
+    fs::create_directories(dos);
     write_file(drive_c / "OGXMODE.EXE", program_file_image());
     write_file(drive_c / "COMMAND.COM", command_file_image());
     write_file(drive_c / "OGXDIAG.EXE", diagnostics_file_image());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sim/dos.h"
+#include "sim/store.h"
 #include "tests/sim_dos/dos_support.h"
 
 namespace fs = std::filesystem;
@@ -198,6 +199,23 @@ TEST_F(DosTest, DevicesAndSpecialFilesAreNoHostFiles) {
     EXPECT_EQ(open("PIPE", 0), sim::DOS_E_ACCESS_DENIED);   // never blocks on the FIFO
     EXPECT_EQ(open("DOS", 0), sim::DOS_E_ACCESS_DENIED);
     EXPECT_FALSE(fs::exists(drive() / "NUL"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DosTest, PopulatingTheDriveReplacesLinksInsteadOfWritingThroughThem) {
+    dos_test::spit(dir / "precious.txt", "mine");
+    fs::remove(drive() / "OGXMODE.EXE");
+    fs::create_symlink(dir / "precious.txt", drive() / "OGXMODE.EXE");
+    fs::remove_all(drive() / "DOS");
+    fs::create_directory_symlink(dir, drive() / "DOS");
+    sim::populate_drive(drive());
+    EXPECT_EQ(dos_test::slurp(dir / "precious.txt"), "mine");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(drive() / "OGXMODE.EXE")));
+    EXPECT_EQ(dos_test::slurp(drive() / "OGXMODE.EXE").substr(0, 2), "MZ");
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(drive() / "DOS")));
 }
 
 }  // namespace
