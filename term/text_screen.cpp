@@ -7,29 +7,24 @@
 #include "sim/machine.h"
 
 namespace term {
-namespace {
-
-bool is_text_mode(uint8_t mode) {
-    switch (mode) {
-        case 0x00: case 0x01: case 0x02: case 0x03: case 0x07:
-        case 0x54: case 0x55:          // the board's 132-column text modes
-            return true;
-        default:
-            return false;
-    }
-}
-
-}  // namespace
 
 TextScreen read_text_screen(const sim::Machine& machine) {
     auto bda8 = [&](uint16_t a) { return machine.read8(0x0000, a); };
     auto bda16 = [&](uint16_t a) { return machine.read16(0x0000, a); };
     TextScreen s;
     s.mode = bda8(0x449) & 0x7F;
-    s.text = is_text_mode(s.mode);
-    s.mono = s.mode == 0x07;
-    s.columns = std::clamp<int>(bda16(0x44A), 1, 132);
-    s.rows = bda8(0x484) ? std::clamp<int>(bda8(0x484) + 1, 1, 60) : 25;
+    if (machine.second_adapter_active()) {
+        // The second adapter shows 80 x 25 text only; the mono one at B000h.
+        s.mono = machine.board.second_adapter == sim::SecondAdapter::Mono;
+        s.columns = 80;
+        s.rows = 25;
+    } else {
+        const sim::DisplayMode& mode = machine.vga.mode;
+        s.text = mode.kind == sim::ModeKind::Text;
+        s.mono = mode.number == 0x07;
+        s.columns = std::clamp<int>(mode.columns, 1, 132);
+        s.rows = std::clamp<int>(mode.rows, 1, 60);
+    }
     const uint16_t segment = s.mono ? 0xB000 : 0xB800;
     const uint16_t start = bda16(0x44E);
     s.cells.resize(static_cast<size_t>(s.columns * s.rows));
@@ -40,7 +35,9 @@ TextScreen read_text_screen(const sim::Machine& machine) {
     s.cursor_row = bda8(0x451);
     const uint8_t first_line = bda8(0x461), last_line = bda8(0x460);
     const bool off_in_bios = (first_line & 0x20) != 0 || (first_line & 0x1F) > (last_line & 0x1F);
-    const bool off_in_crtc = (machine.vga.crtc[0x0A] & 0x20) != 0;
+    const uint8_t crtc_cursor_start =
+        machine.second_adapter_active() ? machine.vga.second.crtc[0x0A] : machine.vga.crtc[0x0A];
+    const bool off_in_crtc = (crtc_cursor_start & 0x20) != 0;
     s.cursor_visible = !off_in_bios && !off_in_crtc && s.cursor_row < s.rows && s.cursor_column < s.columns;
     return s;
 }

@@ -239,14 +239,6 @@ int cmd_init(const Parsed& p) {
     return 0;
 }
 
-// Memory clock in MHz from a synthesizer programming word (P, Q and the post-divider M).
-double clock_word_mhz(uint32_t word) {
-    const int p = static_cast<int>((word >> 10) & 0x7F) + 3;
-    const int m = static_cast<int>((word >> 7) & 0x07);
-    const int q = static_cast<int>(word & 0x7F) + 2;
-    return 2.0 * 14.31818 * p / q / (1 << m);
-}
-
 int cmd_show(const Parsed& p) {
     sim::MachineDir dir(p.machine);
     sim::Machine machine;
@@ -258,11 +250,10 @@ int cmd_show(const Parsed& p) {
     printf("Machine:          %s\n", p.machine.c_str());
     printf("Board:            %s\n", board_summary(machine.board).c_str());
     printf("Video mode:       %02Xh, %s (BIOS data 0449h)\n", mode, mode_name(mode));
-    Regs vesa;
-    vesa.ax = 0x4F03;
-    machine.bios_video(vesa);
-    if (vesa.ax == 0x004F && vesa.bx != mode)
-        printf("VESA mode:        %03Xh, %s\n", vesa.bx & 0x3FFF, mode_name(vesa.bx & 0x3FFF));
+    if (machine.vga.mode.vesa)
+        printf("VESA mode:        %03Xh, %s (set through 4F02h)\n", machine.vga.mode.vesa,
+               mode_name(machine.vga.mode.vesa));
+    if (machine.second_adapter_active()) printf("Display:          the second adapter\n");
 
     std::string handler = "another program's handler";
     if (vec_seg == sim::BIOS_INT10_SEGMENT && vec_off == sim::BIOS_INT10_OFFSET) {
@@ -276,7 +267,12 @@ int cmd_show(const Parsed& p) {
     }
     printf("INT 10h vector:   %04X:%04X, %s\n", vec_seg, vec_off, handler.c_str());
     printf("Refresh code:     %Xh (CR5B bits 0-3)\n", machine.vga.crtc[0x5B] & 0x0F);
-    // MEMCLOCK
+    const uint8_t clock_register = sim::board::MEMORY_CLOCK_REGISTER;
+    double mhz = 0;
+    if (machine.memory_clock_mhz(mhz))
+        printf("Memory clock:     word %06Xh, %.1f MHz\n", machine.vga.clock.words[clock_register] & 0xFFFFFF, mhz);
+    else
+        printf("Memory clock:     not programmed since the machine was built\n");
     const sim::Machine::Timing t = machine.live_timing();
     printf("Timing:           %.1f kHz horizontal, %.1f Hz refresh (pixel clock %.3f MHz, totals %d x %d)\n",
            t.h_khz, t.v_hz, t.pixel_clock_mhz, t.h_total, t.v_total);
@@ -300,7 +296,8 @@ int cmd_regs(const Parsed& p) {
     printf("Miscellaneous Output: %02X\n", v.misc_output);
     print_register_file("CRT controller 00h-18h:", v.crtc, 0x00, 0x19);
     print_register_file("CRT controller extended 30h-6Fh:", v.crtc, 0x30, 0x40);
-    // SEQGC
+    print_register_file("Sequencer 00h-04h:", v.seq, 0x00, 0x05);
+    print_register_file("Graphics controller 00h-08h:", v.gc, 0x00, 0x09);
     return 0;
 }
 
@@ -316,12 +313,12 @@ int cmd_screen(const Parsed& p) {
         }
         return 0;
     }
-    const std::vector<std::string> lines = sim::screen_lines_utf8(machine);
-    if (lines.empty()) {
+    if (machine.vga.mode.kind != sim::ModeKind::Text && !machine.second_adapter_active()) {
         fprintf(stderr, "ogxsim screen: video mode %02Xh is a graphics mode; --png FILE saves the picture\n",
                 machine.read8(0x0000, 0x449));
         return EXIT_FAILED;
     }
+    const std::vector<std::string> lines = sim::screen_lines_utf8(machine);
     for (const std::string& line : lines) printf("%s\n", line.c_str());
     return 0;
 }

@@ -1,0 +1,98 @@
+// Whole runs of ogxmode against a temporary machine directory, standard input scripted.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "tests/support/sim_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::run_binary;
+using testing_support::RunResult;
+
+class OgxmodeRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        machine_ = testing_support::make_temp_dir("ogxmode");
+        ASSERT_EQ(run_binary("ogxsim", {"init"}, machine_).exit_code, 0);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(machine_, ec);
+    }
+    RunResult ogxmode(const std::vector<std::string>& args, const std::string& input) {
+        return run_binary("ogxmode", args, machine_, input);
+    }
+    std::map<std::string, std::string> contents() const {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(machine_)) {
+            if (!e.is_regular_file() || e.path().filename() == "lock") continue;
+            std::ifstream in(e.path(), std::ios::binary);
+            std::ostringstream ss;
+            ss << in.rdbuf();
+            files[fs::relative(e.path(), machine_).string()] = ss.str();
+        }
+        return files;
+    }
+    // The file that holds the stored machine (everything but the drive and the lock).
+    fs::path state_file() const {
+        for (const auto& e : fs::directory_iterator(machine_))
+            if (e.is_regular_file() && e.path().filename() != "lock") return e.path();
+        return {};
+    }
+
+    fs::path machine_;
+};
+
+TEST_F(OgxmodeRun, EndOfScriptedInputStopsTheRunWithoutSaving) {
+    const auto before = contents();
+    RunResult r = ogxmode({}, "");   // the interactive menu waits for a key
+    EXPECT_EQ(r.exit_code, 3);
+    EXPECT_NE(r.err.find("end of input"), std::string::npos) << r.err;
+    EXPECT_EQ(contents(), before);
+}
+
+TEST_F(OgxmodeRun, AReportGoesToStandardOutputAndTheMachineIsStored) {
+    // The first run asks to save the configuration (Enter answers); the second has nothing to ask.
+    RunResult first = ogxmode({"tell"}, "\r");
+    EXPECT_EQ(first.exit_code, 0) << first.err;
+    EXPECT_NE(first.out.find("Current Video Mode"), std::string::npos) << first.out;
+    RunResult second = ogxmode({"TELL"}, "");
+    EXPECT_EQ(second.exit_code, 0) << second.err;
+    EXPECT_NE(second.out.find("Current Video Mode"), std::string::npos) << second.out;
+}
+
+TEST_F(OgxmodeRun, AnUnusableMachineOrProgramFileIsRefused) {
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+        const char* message;
+    };
+    const fs::path program = machine_ / "drive_c" / "OGXMODE.EXE";
+    const Case cases[] = {
+        {"state file damaged", [&] { std::ofstream(state_file(), std::ios::binary) << "not a machine"; }, ""},
+        {"program file missing", [&] { fs::remove(program); }, "OGXMODE.EXE"},
+        {"program file truncated", [&] { fs::resize_file(program, 700); }, "truncated"},
+        {"program file not MZ", [&] { std::ofstream(program, std::ios::binary) << std::string(2000, 'x'); },
+         "not an MZ executable"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(run_binary("ogxsim", {"init", "--force"}, machine_).exit_code, 0);
+        c.damage();
+        const auto before = contents();
+        RunResult r = ogxmode({"TELL"}, "\r");
+        EXPECT_EQ(r.exit_code, 2) << c.what;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
+        EXPECT_NE(r.err.find("ogxmode: "), std::string::npos) << c.what;
+        EXPECT_TRUE(r.out.empty()) << c.what;
+        EXPECT_EQ(contents(), before) << c.what;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+// ogxsim against a temporary machine directory.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/sim_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::run_binary;
+using testing_support::RunResult;
+
+class OgxsimTest : public ::testing::Test {
+protected:
+    void SetUp() override { machine_ = testing_support::make_temp_dir("ogxsim"); }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(machine_, ec);
+    }
+    RunResult ogxsim(const std::vector<std::string>& args) { return run_binary("ogxsim", args, machine_); }
+    // Every file of the machine directory with its bytes (the lock aside).
+    std::map<std::string, std::string> contents() const {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(machine_)) {
+            if (!e.is_regular_file() || e.path().filename() == "lock") continue;
+            std::ifstream in(e.path(), std::ios::binary);
+            std::ostringstream ss;
+            ss << in.rdbuf();
+            files[fs::relative(e.path(), machine_).string()] = ss.str();
+        }
+        return files;
+    }
+
+    fs::path machine_;
+};
+
+TEST_F(OgxsimTest, BadArgumentsAreRefusedWithExitCode2) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frobnicate"},
+        {"init", "--bus", "isa"},
+        {"init", "--memory", "3"},
+        {"init", "--dac", "6"},
+        {"init", "--dac", "two"},
+        {"init", "--display"},
+        {"init", "--force=yes"},
+        {"show", "--bogus"},
+        {"show", "extra"},
+        {"regs", "--machine"},
+        {"int10"},
+        {"int10", "12345"},
+        {"int10", "zz"},
+        {"int10", "1", "2", "3", "4", "5"},
+    };
+    for (const auto& args : cases) {
+        RunResult r = ogxsim(args);
+        std::string line;
+        for (const auto& a : args) line += a + " ";
+        EXPECT_EQ(r.exit_code, 2) << line;
+        EXPECT_FALSE(r.err.empty()) << line;
+        EXPECT_TRUE(r.out.empty()) << line;
+    }
+    EXPECT_FALSE(fs::exists(machine_ / "state")) << "no bad command line builds a machine";
+}
+
+TEST_F(OgxsimTest, CommandsOnAMissingMachineSayHowToMakeOne) {
+    RunResult r = ogxsim({"show"});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.err.find("ogxsim init"), std::string::npos) << r.err;
+}
+
+TEST_F(OgxsimTest, HelpIsAnAnswerNotAnError) {
+    RunResult r = ogxsim({"int10", "--help"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.out.find("usage: ogxsim int10 AX"), std::string::npos);
+}
+
+TEST_F(OgxsimTest, InitKeepsAnExistingMachineUnlessForced) {
+    ASSERT_EQ(ogxsim({"init", "--memory", "4", "--bus", "vlb"}).exit_code, 0);
+    const auto before = contents();
+    RunResult again = ogxsim({"init"});
+    EXPECT_EQ(again.exit_code, 2);
+    EXPECT_NE(again.err.find("--force"), std::string::npos);
+    EXPECT_EQ(contents(), before);
+
+    RunResult forced = ogxsim({"init", "--force", "--memory", "1"});
+    EXPECT_EQ(forced.exit_code, 0) << forced.err;
+    EXPECT_NE(ogxsim({"show"}).out.find("1 MB"), std::string::npos);
+}
+
+TEST_F(OgxsimTest, TextModeThreeShowsAnEmptyScreen) {
+    ASSERT_EQ(ogxsim({"init", "--force"}).exit_code, 0);
+    RunResult set = ogxsim({"int10", "0003"});
+    ASSERT_EQ(set.exit_code, 0) << set.err;
+    RunResult screen = ogxsim({"screen"});
+    ASSERT_EQ(screen.exit_code, 0) << screen.err;
+    std::istringstream lines(screen.out);
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        ++count;
+        EXPECT_EQ(line.find_first_not_of(' '), std::string::npos) << "row " << count << ": " << line;
+    }
+    EXPECT_EQ(count, 25);
+}
+
+// The 4FG monitor (timing class 3) puts refresh code 3 into CR5B; a 1024 x 768 mode set afterwards
+// gets that code's timing, 56.5 kHz and 70 Hz.
+TEST_F(OgxsimTest, ShowNamesTheModeAndTheTimingOfTheRefreshCode) {
+    ASSERT_EQ(ogxsim({"init", "--force", "--memory", "2"}).exit_code, 0);
+    RunResult monitor = run_binary("ogxmode", {"4FG"}, machine_, "\r\r");
+    ASSERT_EQ(monitor.exit_code, 0) << monitor.err;
+
+    RunResult set = ogxsim({"int10", "4F02", "0105"});
+    ASSERT_EQ(set.exit_code, 0) << set.err;
+    EXPECT_NE(set.out.find("AX=004F"), std::string::npos) << set.out;
+
+    const auto before = contents();
+    RunResult show = ogxsim({"show"});
+    ASSERT_EQ(show.exit_code, 0) << show.err;
+    EXPECT_NE(show.out.find("1024 x 768, 256 colours"), std::string::npos) << show.out;
+    EXPECT_NE(show.out.find("Refresh code:     3h"), std::string::npos) << show.out;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(show.out, m, std::regex(R"(([0-9.]+) kHz horizontal, ([0-9.]+) Hz refresh)")))
+        << show.out;
+    EXPECT_NEAR(std::stod(m[1]), 56.5, 0.5);
+    EXPECT_NEAR(std::stod(m[2]), 70.0, 1.0);
+
+    EXPECT_EQ(ogxsim({"regs"}).exit_code, 0);
+    EXPECT_EQ(ogxsim({"screen"}).exit_code, 1) << "a graphics mode has no text screen";
+    EXPECT_EQ(contents(), before) << "show, regs and screen only read";
+}
+
+}  // namespace
