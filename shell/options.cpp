@@ -197,6 +197,11 @@ void program_main(int argc, char** argv) {
     }
     if (altered) apply_timing_class(monitor_database[block.monitor_index].timing_class);
 
+    // A save refused at the prompt puts the backup back. The interactive start takes it again
+    // before the menus change anything; taking it here as well gives a refusal on the command
+    // line the block as this run found it, not an empty buffer.
+    backup_configuration();
+
     parse_options(argc, argv);
     interactive_start();
 }

@@ -221,3 +221,18 @@ TEST_F(ShellTest, ReportFileIsNamedAsTyped) {
     EXPECT_EQ(o.code, 0);
     EXPECT_TRUE(std::filesystem::exists(dir / "drive_c" / "Mixed.Log"));
 }
+
+// Refusing the save on the command line goes back to the block as the run found it.
+TEST_F(ShellTest, RefusedSaveKeepsTheConfigurationOfThisRun) {
+    edit_file_block([](ConfigBlock& b) {
+        b.monitor_index = 8;
+        clock_word_store(b.clock_word, 0x711898);
+    });
+    type("\x1B");
+    Outcome o = run({"132x43"});
+    ASSERT_TRUE(o.ended);
+    EXPECT_EQ(video_mode(), 0x54);
+    EXPECT_EQ(config_block().monitor_index, 8);
+    EXPECT_EQ(config_block().config_flags & CONFIG_COLOUR, CONFIG_COLOUR);
+    EXPECT_EQ(clock_word_value(config_block().clock_word), 0x711898u);
+}
