@@ -51,6 +51,17 @@ TEST_F(InterpreterTest, ReportStepsAppendToTheFile) {
     EXPECT_EQ(slurp(drive() / "Z.TXT"), "fresh\r\n");
 }
 
+TEST_F(InterpreterTest, OutputGoesOntoTheScreenAndClsClearsIt) {
+    machine.console_write("\r\nab\tc\r\n", 8, true);
+    EXPECT_EQ(host.output, "\r\nab\tc\r\n");
+    bool found = false;
+    for (int row = 0; row < 25; ++row) found = found || row_text(row).rfind("ab      c ", 0) == 0;
+    EXPECT_TRUE(found);
+    run("cls");
+    for (int row = 0; row < 25; ++row) EXPECT_EQ(row_text(row), std::string(80, ' ')) << row;
+    EXPECT_EQ(machine.read16(0x0040, 0x0050), 0);   // cursor home
+}
+
 TEST_F(InterpreterTest, SetChangesTheEnvironment) {
     run("set Foo=bar baz");
     std::string value;
@@ -91,6 +102,10 @@ TEST_F(InterpreterTest, MorePagesTheScreenAndWaitsForAKey) {
     EXPECT_EQ(shown.substr(0, prompt), text.substr(0, text.find("line 25")));
     EXPECT_EQ(shown.find("-- More --", prompt + 1), std::string::npos);
     EXPECT_NE(shown.find("line 30\r\n"), std::string::npos);
+    // The prompt was on the simulated screen too.
+    bool on_screen = false;
+    for (int row = 0; row < 25; ++row) on_screen = on_screen || row_text(row).rfind("-- More --  ", 0) == 0;
+    EXPECT_TRUE(on_screen);
 
     // Scripted input that ends at the prompt ends the run.
     host.batches.clear();
