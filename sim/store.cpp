@@ -241,8 +241,8 @@ std::string deserialise(const char* data, size_t size, Machine& m) {
     uint32_t vga_size;
     if (!body.u32(vga_size)) return "is truncated";
     if (vga_size != sizeof(Vga)) return "was written by a build with other register files";
-    Vga vga;
-    if (!body.bytes(&vga, sizeof(Vga))) return "is truncated";
+    const char* vga = body.take(sizeof(Vga));
+    if (!vga) return "is truncated";
     Dos dos;
     uint32_t env_count;
     if (!body.str(dos.cwd) || !body.u32(env_count)) return "is truncated";
@@ -263,7 +263,8 @@ std::string deserialise(const char* data, size_t size, Machine& m) {
     install_pages(memory, m.memory);
     install_pages(vram, m.vram);
     m.board = board;
-    m.vga = vga;
+    // Byte for byte, padding included, so that an unchanged machine stores the same bytes again.
+    std::memcpy(static_cast<void*>(&m.vga), vga, sizeof(Vga));
     m.interrupts_enabled = b[6] != 0;
     m.dos = std::move(dos);
     m.keys.clear();
