@@ -368,7 +368,8 @@ void Machine::int21(Regs& r) {
             if (!r.data) return;
             const char* p = static_cast<const char*>(r.data);
             size_t n = 0;
-            while (n < 0xFFFF && p[n] != '$') ++n;
+            // A text without its '$' stops at the end of the C string rather than running on.
+            while (n < 0xFFFF && p[n] != '$' && p[n] != 0) ++n;
             console_write(p, n, true);
             r.set_al('$');
             return;

@@ -75,6 +75,8 @@ TEST_F(DosTest, VersionDriveAndDollarText) {
     attach_host();
     dos(0x0900, 0, 0, 0, "\r\nInstalled.\r\n$ not this");
     EXPECT_EQ(host.output, "\r\nInstalled.\r\n");
+    dos(0x0900, 0, 0, 0, "no end mark");   // stops at the end of the string, not beyond
+    EXPECT_EQ(host.output, "\r\nInstalled.\r\nno end mark");
 }
 
 // The chain from the list of lists, checked for shape.
