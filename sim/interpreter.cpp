@@ -215,7 +215,7 @@ private:
         }
         if (word.size() == 2 && word[1] == ':') {
             if (name[0] == 'C') return 0;
-            return error("Invalid drive specification");
+            return error("Invalid drive");
         }
         if (name == "CLS") return cls();
         if (name == "SET") return set(rest);
@@ -298,7 +298,7 @@ private:
         switch (code) {
             case DOS_E_FILE_NOT_FOUND: return "File not found - " + name;
             case DOS_E_PATH_NOT_FOUND: return "Path not found - " + name;
-            case DOS_E_INVALID_DRIVE: return "Invalid drive specification";
+            case DOS_E_INVALID_DRIVE: return "Invalid drive";
             default: return "Access denied - " + name;
         }
     }

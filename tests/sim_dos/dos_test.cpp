@@ -79,9 +79,8 @@ TEST_F(DosTest, VersionDriveAndDollarText) {
     EXPECT_EQ(host.output, "\r\nInstalled.\r\nno end mark");
 }
 
-// The chain from the list of lists, checked for shape.
-std::vector<sim::ArenaBlock> chain(DosTest* t, sim::Machine& m) {
-    (void)t;
+// The memory control block chain, which must be intact.
+std::vector<sim::ArenaBlock> chain(const sim::Machine& m) {
     std::vector<sim::ArenaBlock> blocks;
     EXPECT_TRUE(sim::arena_walk(m, blocks));
     return blocks;
@@ -91,7 +90,7 @@ TEST_F(DosTest, TheProgramRunsInARealMemoryArena) {
     Regs lol = dos(0x5200);
     uint16_t first = machine.read16(lol.es, static_cast<uint16_t>(lol.bx - 2));
     EXPECT_EQ(first, sim::DOS_FIRST_MCB);
-    auto blocks = chain(this, machine);
+    auto blocks = chain(machine);
     ASSERT_GE(blocks.size(), 3u);
     EXPECT_TRUE(blocks.back().last);
     EXPECT_EQ(blocks.back().mcb + blocks.back().size + 1, sim::DOS_MEMORY_TOP);
@@ -159,7 +158,7 @@ TEST_F(DosTest, MemoryBlocksAllocateResizeAndFree) {
     machine.int21(freeing);
     EXPECT_FALSE(freeing.carry());
     EXPECT_EQ(dos(0x4800, 0xFFFF).bx, largest);   // free neighbours join again
-    chain(this, machine);
+    chain(machine);
 }
 
 TEST_F(DosTest, TerminateFreesTheProgramAndKeepResidentKeepsItsBlock) {
@@ -172,7 +171,7 @@ TEST_F(DosTest, TerminateFreesTheProgramAndKeepResidentKeepsItsBlock) {
         EXPECT_EQ(t.code, 3);
         EXPECT_FALSE(t.resident);
     }
-    for (const auto& b : chain(this, machine)) EXPECT_NE(b.owner, first_psp);
+    for (const auto& b : chain(machine)) EXPECT_NE(b.owner, first_psp);
 
     // The next run gets the same place; this one frees its environment and stays resident.
     sim::dos_start_program(machine);

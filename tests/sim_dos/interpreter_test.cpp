@@ -138,7 +138,7 @@ TEST_F(InterpreterTest, UnknownCommandsAndHostileTextTouchNothing) {
         {"type AUTOEXEC.BAT < ..\\x", "File not found\r\n"},
         {"echo x |", "Syntax error\r\n"},
         {"echo x >", "Syntax error\r\n"},
-        {"D:", "Invalid drive specification\r\n"},
+        {"D:", "Invalid drive\r\n"},
         {"OGXMODE", "Cannot execute OGXMODE.EXE\r\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.line, 1), c.shown) << c.line;
