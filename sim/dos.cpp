@@ -1,7 +1,6 @@
 // DOS of the simulated PC: INT 21h, the memory arena, the program prefix, the environment.
 #include "sim/dos.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,7 +8,6 @@
 
 #include "sim/drive.h"
 #include "sim/machine.h"
-#include "sim/program_file.h"
 
 namespace sim {
 namespace {
