@@ -84,7 +84,9 @@ public:
 
     // INT 10h through the vector chain (sim/interrupts.cpp); the BIOS handler itself.
     void int10(Regs& r);
-    void bios_video(Regs& r);            // sim/bios_video.cpp
+    // The board's video BIOS (sim/bios_video*.cpp). Tables it reads or writes at ES:BP, ES:DX or
+    // ES:DI are in the simulated memory, or at Regs::data when that is set (the caller's own data).
+    void bios_video(Regs& r);
     // Runs the INT 10h handler at that far address with the registers, as a handler that calls
     // its predecessor does: a native handler registered for the address (register_video_handler),
     // a far jump (EAh offset segment) in memory, or the BIOS. More than 16 jumps, an address that
