@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "resident/resident_data.h"
@@ -58,13 +57,19 @@ bool extract_resident_part(const std::vector<uint8_t>& file, uint8_t* out, std::
 }
 
 bool load_program(const std::filesystem::path& file, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in) {
         error = file.string() + ": cannot open the program file";
         return false;
     }
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    const std::streamoff size = in.tellg();
+    if (size < 0 || std::filesystem::is_directory(file)) {
+        error = file.string() + ": not a readable file";
+        return false;
+    }
+    std::vector<uint8_t> data(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()))) {
         error = file.string() + ": read error";
         return false;
     }
