@@ -11,6 +11,9 @@
 //    Output bit 0 = 0) and its text memory at B000h; all other modes put it at 3D4h.
 // The BIOS data area then describes the display that was set.
 //
+// Memory: packed modes lay their lines out one after the other (width x bytes a pixel); planar
+// modes keep width / 8 bytes a line in each plane, except 1024x768 with 256 (a 2048-pixel line).
+//
 // Timings: the text modes use 8-dot characters on the 25.175 MHz clock (31.5 kHz, 70 Hz); the
 // 200- and 350-line modes keep the standard VGA values. The board's 640x480 and larger modes
 // (mode 12h among them, the board's 640x480 16-colour mode) take the timing choice and sync
@@ -240,7 +243,8 @@ uint32_t pitch_of(const ModeDef& d) {
         case K::Text: return (d.width / 8u) * 2u;
         case K::Cga4:
         case K::Cga2: return 80;
-        case K::Planar: return d.width / 8u;
+        // The 16-colour 1024x768 mode keeps its lines 2048 pixels apart (256 bytes a plane).
+        case K::Planar: return d.width == 1024 ? 256u : d.width / 8u;
         default: return static_cast<uint32_t>(d.width) * d.bytes_per_pixel;
     }
 }
@@ -415,6 +419,8 @@ void set_board_mode(Machine& m, const ModeDef& d, bool clear, bool vesa) {
     dm.char_height = d.char_height;
     dm.columns = static_cast<uint8_t>(d.width / 8);
     dm.rows = static_cast<uint8_t>(d.height / d.char_height);
+    // The 16-colour 1280x1024 mode banks in 16 KB steps of plane memory (four bank numbers a
+    // window); every other mode in 64 KB steps.
     dm.bank_shift = (d.kind == K::Planar && d.width == 1280) ? 14 : 16;
     dm.mode_index = d.mode_index;
     dm.double_scan = d.height <= 200;

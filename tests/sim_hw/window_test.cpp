@@ -65,6 +65,54 @@ TEST_F(Window, PlanarModeOf1280x1024BanksInSixteenKilobyteSteps) {
     EXPECT_EQ(sim::bios::get_pixel(m, x, y), 15u);
 }
 
+// The frame the centering pattern draws in the 16-colour modes: b bytes a line, n lines, the bank
+// growing by s each time the write offset passes the end of the window. On this board it must
+// give a closed frame in every mode.
+TEST_F(Window, PlanarFrameOfEveryMode) {
+    struct Case {
+        uint16_t ax, bx;
+        int width, height;
+        uint16_t b, n, s;
+    };
+    for (const Case& c : {Case{0x0012, 0, 640, 480, 80, 480, 1}, Case{0x4F02, 0x102, 800, 600, 100, 600, 1},
+                          Case{0x4F02, 0x104, 1024, 768, 128, 1536, 1},
+                          Case{0x4F02, 0x106, 1280, 1024, 160, 1024, 4}}) {
+        SCOPED_TRACE(c.width);
+        int10(c.ax, c.bx);
+        bank(0);
+        for (uint16_t i = 0; i < c.b; ++i) m.write8(0xA000, i, 0xFF);
+        uint32_t o = c.b;
+        uint8_t k = 0;
+        auto step = [&](uint32_t add) {
+            o += add;
+            if (o > 0xFFFF) {
+                o &= 0xFFFF;
+                k = static_cast<uint8_t>(k + c.s);
+                bank(k);
+            }
+        };
+        for (int line = 0; line < c.n - 2; ++line) {
+            m.write8(0xA000, static_cast<uint16_t>(o), 0xC0);
+            step(c.b - 1u);
+            m.write8(0xA000, static_cast<uint16_t>(o), 0x03);
+            step(1);
+        }
+        o = (o - c.b) & 0xFFFF;
+        for (uint16_t i = 0; i < c.b; ++i) m.write8(0xA000, static_cast<uint16_t>(o + i), 0xFF);
+        bank(0);
+        int bottom = -1;
+        for (int y = c.height - 1; y > 0 && bottom < 0; --y)
+            if (sim::bios::get_pixel(m, c.width / 2, y) == 15) bottom = y;
+        EXPECT_GE(bottom, c.height - 2) << "the bottom line is on the screen";
+        for (int y = 0; y <= bottom; ++y) {
+            ASSERT_EQ(sim::bios::get_pixel(m, 0, y), 15u) << "left edge, line " << y;
+            ASSERT_EQ(sim::bios::get_pixel(m, c.width - 1, y), 15u) << "right edge, line " << y;
+        }
+        EXPECT_EQ(sim::bios::get_pixel(m, c.width / 2, 0), 15u);
+        EXPECT_EQ(sim::bios::get_pixel(m, c.width / 2, 1), 0u);
+    }
+}
+
 TEST_F(Window, EngineFillsRectanglesAndExpandsMonochromeData) {
     ASSERT_EQ(int10(0x4F02, 0x0207).ax, 0x004F);   // 1152x864x256: the engine answers
     EXPECT_EQ(m.port_in_word(0x9AE8), 0);
