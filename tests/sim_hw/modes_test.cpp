@@ -53,7 +53,9 @@ TEST_F(Board, ModeSetsKeepTheBiosDataAreaUpToDate) {
         SCOPED_TRACE(c.mode);
         m.write16(0, 0x450, 0x0505);
         Regs r = int10(c.ax, c.bx);
-        if (c.ax == 0x4F02) EXPECT_EQ(r.ax, 0x004F);
+        if (c.ax == 0x4F02) {
+            EXPECT_EQ(r.ax, 0x004F);
+        }
         EXPECT_EQ(bda(0x449), c.mode);
         EXPECT_EQ(bda16(0x44A), c.columns);
         EXPECT_EQ(bda(0x484), c.rows_less_one);
