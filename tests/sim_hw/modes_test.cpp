@@ -261,5 +261,51 @@ TEST_F(Board, MonoAdapterTakesMonoModesWhenTheEquipmentWordSaysSo) {
     EXPECT_EQ(bda16(0x463), 0x3D4);
 }
 
+TEST_F(Board, PowerOnStateFollowsTheDisplays) {
+    struct Case {
+        bool colour;
+        sim::SecondAdapter second;
+        uint8_t mode;
+        uint16_t crtc;
+        bool second_active;
+    };
+    for (const Case& c : {Case{true, sim::SecondAdapter::None, 0x03, 0x3D4, false},
+                          Case{false, sim::SecondAdapter::None, 0x07, 0x3B4, false},
+                          Case{true, sim::SecondAdapter::Mono, 0x03, 0x3D4, false},
+                          Case{false, sim::SecondAdapter::Colour, 0x07, 0x3B4, false}}) {
+        sim::BoardConfig config;
+        config.colour_display = c.colour;
+        config.second_adapter = c.second;
+        build(config);
+        SCOPED_TRACE(c.mode);
+        EXPECT_EQ(bda(0x449), c.mode);
+        EXPECT_EQ(bda16(0x463), c.crtc);
+        EXPECT_EQ(m.second_adapter_active(), c.second_active);
+        EXPECT_EQ(bda16(0x410) & 0x30, c.colour ? 0x20 : 0x30);
+        EXPECT_EQ(bda(0x487) & 0x02, c.colour ? 0 : 0x02);
+        EXPECT_EQ(bda(0x488) & 0x02, c.colour ? 0 : 0x02);
+        EXPECT_EQ(bda(0x489) & 0x07, c.colour ? 0x01 : 0x07);
+        EXPECT_EQ((bda(0x48A) >> 1) & 3, c.colour ? 1 : 2);
+        EXPECT_EQ(m.read16(c.mode == 0x07 ? 0xB000 : 0xB800, 0), 0x0720);
+    }
+}
+
+TEST_F(Board, ColourAdapterTakesColourTextModesBesideAMonoBoard) {
+    sim::BoardConfig config;
+    config.colour_display = false;
+    config.second_adapter = sim::SecondAdapter::Colour;
+    build(config);
+    m.write16(0, 0x410, static_cast<uint16_t>((m.read16(0, 0x410) & ~0x30) | 0x20));
+    int10(0x0003);
+    EXPECT_TRUE(m.second_adapter_active());
+    EXPECT_EQ(m.vga.mode.number, 0x07) << "the board keeps its mode";
+    int10(0x0E5A);
+    EXPECT_EQ(m.vga.second.memory[0], 'Z');
+    EXPECT_EQ(m.vga.second.crtc[0x0F], 1) << "the cursor moved on the colour adapter";
+    int10(0x0012);
+    EXPECT_FALSE(m.second_adapter_active()) << "graphics modes go to the board";
+    EXPECT_EQ(bda(0x449), 0x12);
+}
+
 }  // namespace
 }  // namespace simhw_test
