@@ -102,5 +102,8 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         fprintf(stderr, "ogxmode: %s; nothing saved\n", e.what());
         return EXIT_INTERNAL_ERROR;
+    } catch (...) {
+        fprintf(stderr, "ogxmode: internal error; nothing saved\n");
+        return EXIT_INTERNAL_ERROR;
     }
 }
