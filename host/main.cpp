@@ -73,7 +73,7 @@ int run(int argc, char** argv) {
         code = end.code;
     } catch (const sim::KeySourceEnded&) {
         link.finish();
-        fprintf(stderr, "ogxmode: end of input while waiting for a key; nothing saved\n");
+        fprintf(stderr, "ogxmode: end of input while waiting for a key; the machine state is not saved\n");
         code = EXIT_INPUT_ENDED;
     } catch (...) {
         link.finish();

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -12,7 +13,7 @@ namespace term {
 namespace {
 
 volatile sig_atomic_t g_screen_active = 0;
-char g_message[128] = "interrupted; nothing saved\n";
+char g_message[128] = "interrupted; the machine state is not saved\n";
 
 void on_signal(int sig) {
     if (g_screen_active) {
@@ -30,8 +31,7 @@ void on_signal(int sig) {
 }  // namespace
 
 void install_signal_handlers(const char* name) {
-    strncpy(g_message, name, sizeof g_message - 40);
-    strcat(g_message, ": interrupted; nothing saved\n");
+    snprintf(g_message, sizeof g_message, "%.40s: interrupted; the machine state is not saved\n", name);
     struct sigaction action;
     memset(&action, 0, sizeof action);
     action.sa_handler = on_signal;
