@@ -114,7 +114,8 @@ bool ConsoleLink::pump_terminal(bool wait) {
         }
     }
     view_->show(term::read_text_screen(machine_));
-    if (view_->read_key(ms_to_next_second(), code, function_key)) {
+    const int timeout = machine_.keys.empty() ? ms_to_next_second() : 0;
+    if (view_->read_key(timeout, code, function_key)) {
         push_key(code, function_key);
         while (view_->read_key(0, code, function_key)) push_key(code, function_key);
     }
