@@ -60,8 +60,23 @@ void ConsoleLink::finish() {
 
 bool ConsoleLink::screen_shown() const { return view_ && view_->shown(); }
 
+// The DOS console ends lines with CR LF; the host's standard output ends them with LF alone.
 void ConsoleLink::write_out(const char* text, size_t length) {
-    const std::string utf8 = console_text_utf8(text, length);
+    std::string bytes;
+    bytes.reserve(length + 1);
+    if (pending_cr_ && !(length > 0 && text[0] == '\n')) bytes.push_back('\r');
+    pending_cr_ = false;
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] == '\r') {
+            if (i + 1 == length) {
+                pending_cr_ = true;
+                continue;
+            }
+            if (text[i + 1] == '\n') continue;
+        }
+        bytes.push_back(text[i]);
+    }
+    const std::string utf8 = console_text_utf8(bytes.data(), bytes.size());
     fwrite(utf8.data(), 1, utf8.size(), stdout);
     fflush(stdout);
 }

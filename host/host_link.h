@@ -40,6 +40,7 @@ private:
     bool interactive_ = false;
     bool ended_ = false;
     bool display_is_stdout_ = true;
+    bool pending_cr_ = false;       // a CR at the end of the last output, waiting for its LF
     FILE* display_ = nullptr;            // the terminal drawn on, when it is not standard output
     std::unique_ptr<term::TerminalView> view_;
 };

@@ -81,6 +81,11 @@ struct Sink {
     uint16_t stored;
     bool to_output;      // flush to std_output when the buffer fills
     void put(char c) {
+        // Standard output is a text stream: a line feed goes out as CR LF, as the DOS console wants.
+        if (to_output && c == '\n') put_raw('\r');
+        put_raw(c);
+    }
+    void put_raw(char c) {
         if (stored + 1 < size) {
             out[stored++] = c;
             return;

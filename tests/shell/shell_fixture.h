@@ -20,12 +20,15 @@
 
 namespace shell_testing {
 
-// Console output of the program, collected for the test; no key source beyond the queue.
+// Console output of the program, collected for the test with its lines ended by LF alone (as the
+// host shows them); no key source beyond the queue.
 struct CaptureLink : sim::HostLink {
     std::string out;
     bool pump_keys(bool) override { return false; }
     void console_output(const char* text, size_t length, bool from_program) override {
-        if (from_program) out.append(text, length);
+        if (!from_program) return;
+        out.append(text, length);
+        for (size_t at; (at = out.find("\r\n")) != std::string::npos;) out.erase(at, 1);
     }
     int run_user_shell(const std::filesystem::path&) override { return 0; }
 };

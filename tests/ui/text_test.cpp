@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/sim_fixture.h"
+#include "ui/screen.h"
 #include "ui/text.h"
 
 namespace {
@@ -100,6 +102,34 @@ TEST(TextHelpers, CopyAppendUpperEqual) {
     EXPECT_TRUE(text_equal("MONO", "MONO"));
     EXPECT_FALSE(text_equal("MONO", "MON"));
     EXPECT_EQ(text_length("\xFE abc"), 5);
+}
+
+}  // namespace
+
+namespace {
+
+struct CaptureLink : sim::HostLink {
+    std::string out;
+    bool pump_keys(bool) override { return false; }
+    void console_output(const char* text, size_t length, bool) override { out.append(text, length); }
+    int run_user_shell(const std::filesystem::path&) override { return 0; }
+};
+
+class PrintTest : public testing_support::SimTest {};
+
+// Standard output is a text stream: each line feed goes out as CR LF, so the next line starts at
+// the left edge of the screen, also when the line feed falls on the edge of an output chunk.
+TEST_F(PrintTest, LineFeedsGoOutAsCarriageReturnLineFeed) {
+    CaptureLink link;
+    machine.host = &link;
+    set_cursor(0, 0);
+    const std::string long_line(126, 'x');
+    print("A\nB%s\nC", long_line.c_str());
+    machine.host = nullptr;
+    EXPECT_EQ(link.out, "A\r\nB" + long_line + "\r\nC");
+    EXPECT_EQ(row_text(0)[0], 'A');
+    EXPECT_EQ(row_text(1)[0], 'B');
+    EXPECT_EQ(row_text(3)[0], 'C');   // B's line wraps once at 80 columns
 }
 
 }  // namespace
