@@ -50,7 +50,6 @@ int run(int argc, char** argv) {
         fprintf(stderr, "ogxmode: cannot load C:\\OGXMODE.EXE: %s\n", error.c_str());
         return EXIT_SETUP_FAILED;
     }
-    sim::dos_start_program(machine);
 
     host::ConsoleLink link(machine);
     machine.host = &link;
@@ -89,7 +88,6 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    term::prepare_locale();
     term::install_signal_handlers("ogxmode");
     try {
         return run(argc, argv);

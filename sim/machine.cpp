@@ -14,7 +14,7 @@ namespace {
 constexpr uint16_t IRET_OFFSET = 0xFF53;
 constexpr char ROM_VERSION[] = "1.03.07";
 
-void put_text(std::vector<uint8_t>& mem, uint32_t at, const char* text) {
+void put_text(ZeroBuffer& mem, uint32_t at, const char* text) {
     std::memcpy(&mem[at], text, std::strlen(text) + 1);
 }
 
@@ -85,8 +85,8 @@ void build_video_rom(Machine& m) {
 void Machine::reset(const BoardConfig& config) {
     board = config;
     if (board.memory_mb != 1 && board.memory_mb != 2 && board.memory_mb != 4) board.memory_mb = 2;
-    memory.assign(ADDRESS_SPACE, 0);
-    vram.assign(static_cast<size_t>(board.memory_mb) << 20, 0);
+    memory = ZeroBuffer(ADDRESS_SPACE);
+    vram = ZeroBuffer(static_cast<size_t>(board.memory_mb) << 20);
     vga = Vga{};
     keys.clear();
     interrupts_enabled = true;

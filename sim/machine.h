@@ -14,6 +14,7 @@
 
 #include "hw/platform.h"
 #include "sim/vga.h"
+#include "sim/zero_memory.h"
 #include "sim/dos.h"
 
 namespace sim {
@@ -61,8 +62,8 @@ struct ProgramTerminated {
 class Machine {
 public:
     BoardConfig board;
-    std::vector<uint8_t> memory = std::vector<uint8_t>(ADDRESS_SPACE);   // conventional, BDA, ROMs
-    std::vector<uint8_t> vram;                                            // board memory
+    ZeroBuffer memory = ZeroBuffer(ADDRESS_SPACE);   // conventional, BDA, ROMs
+    ZeroBuffer vram;                                 // board memory
     Vga vga;                 // register files of the board and the second adapter (sim/vga.h)
     Dos dos;                 // DOS state: drive, files, environment, arena (sim/dos.h)
     std::deque<uint8_t> keys;            // PC console bytes (00h + scan code for extended keys)

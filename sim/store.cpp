@@ -8,15 +8,15 @@
 //        u16 program PSP, u8 program running
 //   memory: u32 size, u32 page count, (u32 page index, 4096 bytes)...   all-zero pages left out
 //   video memory: the same
-//   u32 CRC-32 of everything before it
+//   u32 CRC-32C of everything before it
 // It is replaced atomically: written to state.tmp, synced, renamed over state.
 #include "sim/store.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -24,6 +24,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "sim/checksum.h"
 #include "sim/dos.h"
 
 namespace fs = std::filesystem;
@@ -34,7 +35,7 @@ namespace {
 static_assert(std::is_trivially_copyable_v<Vga>, "the register files are stored as raw bytes");
 
 constexpr char MAGIC[8] = {'O', 'G', 'X', 'S', 'T', 'A', 'T', 'E'};
-constexpr uint32_t FORMAT_VERSION = 1;
+constexpr uint32_t FORMAT_VERSION = 2;
 constexpr size_t PAGE = 4096;
 constexpr size_t MAX_STRING = 1 << 16;
 
@@ -42,26 +43,55 @@ std::string reset_hint(const fs::path& dir) {
     return "; reset the machine with: ogxsim init --force --machine " + dir.string();
 }
 
+// Builds the state file's bytes. Given the bytes last stored, it first only compares: the output is
+// built (from the common prefix on) at the first difference, so a run that changed nothing costs
+// no copy of the state.
 class Writer {
 public:
+    Writer() = default;
+    Writer(const char* reference, size_t length) : ref_(reference), ref_len_(length), comparing_(true) {}
+
     void bytes(const void* p, size_t n) {
         const char* c = static_cast<const char*>(p);
+        if (comparing_) {
+            if (pos_ + n <= ref_len_ && std::memcmp(ref_ + pos_, c, n) == 0) {
+                pos_ += n;
+                return;
+            }
+            comparing_ = false;
+            out.reserve(256 * 1024);
+            out.assign(ref_, pos_);
+        }
         out.append(c, n);
     }
-    void u8(uint8_t v) { out.push_back(static_cast<char>(v)); }
+    void u8(uint8_t v) { bytes(&v, 1); }
     void u16(uint16_t v) {
-        u8(static_cast<uint8_t>(v));
-        u8(static_cast<uint8_t>(v >> 8));
+        const uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+        bytes(b, 2);
     }
     void u32(uint32_t v) {
-        u16(static_cast<uint16_t>(v));
-        u16(static_cast<uint16_t>(v >> 16));
+        const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                              static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+        bytes(b, 4);
     }
     void str(const std::string& s) {
         u32(static_cast<uint32_t>(s.size()));
-        out += s;
+        bytes(s.data(), s.size());
     }
+    // True when everything written so far equals the whole reference.
+    bool unchanged() const { return comparing_ && pos_ == ref_len_; }
+    // The bytes written (only meaningful when they differ from the reference).
+    std::string take() {
+        if (comparing_) out.assign(ref_, pos_);
+        return std::move(out);
+    }
+
+private:
     std::string out;
+    const char* ref_ = nullptr;
+    size_t ref_len_ = 0;
+    size_t pos_ = 0;
+    bool comparing_ = false;
 };
 
 class Reader {
@@ -124,19 +154,24 @@ bool page_is_zero(const uint8_t* p) {
     return acc == 0;
 }
 
-void write_pages(Writer& w, const std::vector<uint8_t>& mem) {
-    w.u32(static_cast<uint32_t>(mem.size()));
-    size_t count_at = w.out.size();
-    w.u32(0);
-    uint32_t count = 0;
+void write_pages(Writer& w, const ZeroBuffer& mem) {
+    // Pages the machine never touched are zero; looking at them would only fault them in.
+    std::vector<unsigned char> resident;
+    resident_pages(mem, resident);
+    const size_t system_page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    std::vector<uint32_t> used;
     for (size_t page = 0; page * PAGE < mem.size(); ++page) {
-        const uint8_t* p = mem.data() + page * PAGE;
-        if (page_is_zero(p)) continue;
-        w.u32(static_cast<uint32_t>(page));
-        w.bytes(p, PAGE);
-        ++count;
+        bool maybe_used = false;
+        for (size_t at = page * PAGE; at < (page + 1) * PAGE && !maybe_used; at += system_page)
+            maybe_used = resident[at / system_page] != 0;
+        if (maybe_used && !page_is_zero(mem.data() + page * PAGE)) used.push_back(static_cast<uint32_t>(page));
     }
-    for (int i = 0; i < 4; ++i) w.out[count_at + i] = static_cast<char>(count >> (8 * i));
+    w.u32(static_cast<uint32_t>(mem.size()));
+    w.u32(static_cast<uint32_t>(used.size()));
+    for (uint32_t page : used) {
+        w.u32(page);
+        w.bytes(mem.data() + static_cast<size_t>(page) * PAGE, PAGE);
+    }
 }
 
 // The stored pages of one memory, checked but not yet copied.
@@ -162,25 +197,16 @@ bool read_pages(Reader& r, Pages& out, size_t expected_size) {
     return true;
 }
 
-// Copies the stored pages and clears every other page, touching each byte once.
-void install_pages(const Pages& in, std::vector<uint8_t>& mem) {
-    if (mem.size() != in.size) {
-        mem.assign(in.size, 0);
-        for (const auto& [page, at] : in.pages) std::memcpy(mem.data() + page * PAGE, at, PAGE);
-        return;
-    }
-    size_t next = 0;
-    for (const auto& [page, at] : in.pages) {
-        std::memset(mem.data() + next * PAGE, 0, (page - next) * PAGE);
-        std::memcpy(mem.data() + static_cast<size_t>(page) * PAGE, at, PAGE);
-        next = page + 1;
-    }
-    std::memset(mem.data() + next * PAGE, 0, in.size - next * PAGE);
+// Replaces the memory with fresh zero storage holding the stored pages: only those are touched.
+void install_pages(const Pages& in, ZeroBuffer& mem) {
+    ZeroBuffer fresh(in.size);
+    for (const auto& [page, at] : in.pages)
+        std::memcpy(fresh.data() + static_cast<size_t>(page) * PAGE, at, PAGE);
+    mem.swap(fresh);
 }
 
-std::string serialise(const Machine& m) {
-    Writer w;
-    w.out.reserve(256 * 1024);
+// Writes the state file's bytes without their closing checksum.
+void serialise_body(const Machine& m, Writer& w) {
     w.bytes(MAGIC, sizeof MAGIC);
     w.u32(FORMAT_VERSION);
     w.u8(static_cast<uint8_t>(m.board.bus));
@@ -202,10 +228,11 @@ std::string serialise(const Machine& m) {
     w.u8(m.dos.program_running);
     write_pages(w, m.memory);
     write_pages(w, m.vram);
-    uint32_t crc = static_cast<uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(w.out.data()), static_cast<uInt>(w.out.size())));
-    w.u32(crc);
-    return std::move(w.out);
+}
+
+void append_checksum(std::string& bytes) {
+    uint32_t crc = crc32c(bytes.data(), bytes.size());
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>(crc >> (8 * i)));
 }
 
 // Fills the machine from the bytes: everything is checked before anything is changed.
@@ -222,8 +249,7 @@ std::string deserialise(const char* data, size_t size, Machine& m) {
     uint32_t stored_crc = 0;
     for (int i = 0; i < 4; ++i)
         stored_crc |= static_cast<uint32_t>(static_cast<uint8_t>(data[size - 4 + i])) << (8 * i);
-    uint32_t crc = static_cast<uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(size - 4)));
+    uint32_t crc = crc32c(data, size - 4);
     if (crc != stored_crc) return "is damaged (checksum mismatch)";
     Reader body(data + sizeof MAGIC + 4, size - sizeof MAGIC - 8);
 
@@ -316,6 +342,7 @@ MachineDir::MachineDir(fs::path dir) : dir_(std::move(dir)) {
 }
 
 MachineDir::~MachineDir() {
+    release_reference();
     if (lock_fd_ >= 0) ::close(lock_fd_);
 }
 
@@ -352,30 +379,40 @@ void MachineDir::load(Machine& machine) {
         throw StoreError("cannot read " + file.string() + ": not a state file" + reset_hint(dir_));
     }
     size_t size = static_cast<size_t>(st.st_size);
-    std::unique_ptr<char[]> data(new char[size + 1]);
-    size_t got = 0;
-    while (got < size) {
-        ssize_t n = ::read(fd, data.get() + got, size - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
-    int read_errno = errno;
+    // Mapped, not read: the pages come straight from the page cache, and the mapping stays as the
+    // reference that save() compares against. Writers replace the file by rename, never in place.
+    void* map = size ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+    int map_errno = errno;
     ::close(fd);
-    if (got != size)
-        throw StoreError("cannot read " + file.string() + ": " + std::strerror(read_errno) + reset_hint(dir_));
-    std::string problem = deserialise(data.get(), size, machine);
-    if (!problem.empty()) throw StoreError("machine state " + file.string() + " " + problem + reset_hint(dir_));
-    stored_.assign(data.get(), size);
+    if (map == MAP_FAILED)
+        throw StoreError("cannot read " + file.string() + ": " +
+                         (size ? std::strerror(map_errno) : "the file is empty") + reset_hint(dir_));
+    const char* data = static_cast<const char*>(map);
+    std::string problem = deserialise(data, size, machine);
+    if (!problem.empty()) {
+        ::munmap(map, size);
+        throw StoreError("machine state " + file.string() + " " + problem + reset_hint(dir_));
+    }
+    release_reference();
+    map_ = data;
+    map_len_ = size;
+    stored_.clear();
     machine.drive_c = drive_c();
     dos_start_program(machine);
 }
 
 void MachineDir::save(const Machine& machine) {
-    std::string bytes = serialise(machine);
+    // The bytes last loaded or saved, checksum aside.
+    const char* ref = map_ ? map_ : stored_.data();
+    const size_t ref_len = map_ ? map_len_ - 4 : stored_.size();
+    Writer w(ref, ref_len);
+    serialise_body(machine, w);
     // A run that left the machine as it found it (a report, a repeated command) writes nothing:
     // no disk traffic, and the file on disk stays the one that was read.
-    if (bytes == stored_) return;
+    if ((map_ || !stored_.empty()) && w.unchanged()) return;
+    std::string body = w.take();
+    std::string bytes = body;
+    append_checksum(bytes);
     fs::path tmp = dir_ / "state.tmp";
     fs::path file = dir_ / "state";
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -389,7 +426,14 @@ void MachineDir::save(const Machine& machine) {
         throw StoreError("cannot write " + file.string() + ": " + std::strerror(e) +
                          " (the stored machine is unchanged)");
     }
-    stored_ = std::move(bytes);
+    release_reference();
+    stored_ = std::move(body);
+}
+
+void MachineDir::release_reference() {
+    if (map_) ::munmap(const_cast<char*>(map_), map_len_);
+    map_ = nullptr;
+    map_len_ = 0;
 }
 
 }  // namespace sim

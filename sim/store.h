@@ -38,7 +38,12 @@ public:
 private:
     std::filesystem::path dir_;
     int lock_fd_ = -1;
-    std::string stored_;    // the state file's bytes as last loaded or saved
+    void release_reference();
+    // The state as last loaded (the mapped file) or saved (stored_), for telling whether a save
+    // would change anything.
+    std::string stored_;
+    const char* map_ = nullptr;
+    size_t map_len_ = 0;
 };
 
 // Writes the drive's standard files (OGXMODE.EXE, COMMAND.COM, AUTOEXEC.BAT, CONFIG.SYS,

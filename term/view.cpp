@@ -37,6 +37,10 @@ void prepare_locale() {
 }
 
 TerminalView::TerminalView(FILE* out, FILE* in, const char* type) {
+    // The locale matters only to the terminal: set it when a terminal view is first made, not at
+    // every start.
+    static const bool locale_ready = (prepare_locale(), true);
+    (void)locale_ready;
     screen_ = newterm(type, out, in);
     if (!screen_) {
         const char* name = type ? type : getenv("TERM");
