@@ -30,15 +30,7 @@ protected:
         return run_binary("ogxmode", args, machine_, input);
     }
     std::map<std::string, std::string> contents() const {
-        std::map<std::string, std::string> files;
-        for (const auto& e : fs::recursive_directory_iterator(machine_)) {
-            if (!e.is_regular_file() || e.path().filename() == "lock") continue;
-            std::ifstream in(e.path(), std::ios::binary);
-            std::ostringstream ss;
-            ss << in.rdbuf();
-            files[fs::relative(e.path(), machine_).string()] = ss.str();
-        }
-        return files;
+        return testing_support::directory_contents(machine_);
     }
     // The file that holds the stored machine (everything but the drive and the lock).
     fs::path state_file() const {

@@ -66,6 +66,15 @@ static std::string slurp(const fs::path& p) {
     return ss.str();
 }
 
+std::map<std::string, std::string> directory_contents(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        if (!e.is_regular_file() || e.path().filename() == "lock") continue;
+        files[fs::relative(e.path(), dir).string()] = slurp(e.path());
+    }
+    return files;
+}
+
 RunResult run_binary(const std::string& binary, const std::vector<std::string>& args,
                      const fs::path& machine_dir, const std::string& input) {
     const char* bin_dir = std::getenv("OGX_BINARY_DIR");

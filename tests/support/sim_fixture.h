@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ protected:
     sim::Machine machine;
     std::filesystem::path dir;
 };
+
+// Every regular file below the folder with its bytes, by relative path (the lock aside): a
+// snapshot for telling that a run changed nothing.
+std::map<std::string, std::string> directory_contents(const std::filesystem::path& dir);
 
 struct RunResult {
     int exit_code = -1;

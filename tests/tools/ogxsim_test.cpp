@@ -29,15 +29,7 @@ protected:
     RunResult ogxsim(const std::vector<std::string>& args) { return run_binary("ogxsim", args, machine_); }
     // Every file of the machine directory with its bytes (the lock aside).
     std::map<std::string, std::string> contents() const {
-        std::map<std::string, std::string> files;
-        for (const auto& e : fs::recursive_directory_iterator(machine_)) {
-            if (!e.is_regular_file() || e.path().filename() == "lock") continue;
-            std::ifstream in(e.path(), std::ios::binary);
-            std::ostringstream ss;
-            ss << in.rdbuf();
-            files[fs::relative(e.path(), machine_).string()] = ss.str();
-        }
-        return files;
+        return testing_support::directory_contents(machine_);
     }
 
     fs::path machine_;
