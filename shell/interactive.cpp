@@ -61,7 +61,11 @@ void place_monitor_list() {
     list_visible_count = visible;
 
     int16_t m = config_block().monitor_index;
-    if (m < visible) {
+    if (m >= MONITOR_COUNT) {
+        // A number without a record (28): the list opens at its top with nothing marked.
+        list_offset = 0;
+        page_table[1].selected = 0;
+    } else if (m < visible) {
         list_offset = 0;
         page_table[1].selected = m;
     } else {

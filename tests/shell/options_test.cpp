@@ -9,6 +9,7 @@
 #include "shell/run_state.h"
 #include "tests/shell/shell_fixture.h"
 #include "timing/tables.h"
+#include "ui/menu.h"
 
 using shell_testing::Outcome;
 using shell_testing::ShellTest;
@@ -210,6 +211,22 @@ TEST_F(ShellTest, MonitorNumberOutsideTheDatabaseFallsBackToTheFirst) {
     EXPECT_TRUE(o.waiting);
     EXPECT_EQ(config_block().monitor_index, 0);
     EXPECT_EQ(config_block().entries[9].flags, refresh_cell_flags(refresh_cell(monitor_database[0].timing_class, 9)));
+}
+
+// Number 28 names no monitor but is the report's "every mode" number: a file that carries it keeps
+// it, and the menu opens on an unmarked list.
+TEST_F(ShellTest, MonitorNumberOfTheFullReportIsKept) {
+    edit_file_block([](ConfigBlock& b) {
+        b.config_flags = 0x28;
+        b.monitor_index = REPORT_ALL_MONITOR;
+    });
+    type(std::string("\0\x4D", 2));   // Right: the MONITOR page
+    Outcome o = run({});
+    EXPECT_TRUE(o.waiting);
+    EXPECT_EQ(config_block().monitor_index, REPORT_ALL_MONITOR);
+    EXPECT_EQ(list_offset, 0);
+    EXPECT_EQ(page_table[1].selected, 0);
+    for (const MonitorRecord& record : monitor_database) EXPECT_EQ(record.label[0], ' ');
 }
 
 // The word after a keyword reaches its handler as typed: upper-casing happens only when the
