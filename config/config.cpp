@@ -4,8 +4,8 @@
 
 #include "hw/dos.h"
 #include "hw/modes.h"
-#include "resident/resident_data.h"
-#include "shell/run_state.h"
+#include "records/resident_data.h"
+#include "records/run_state.h"
 #include "ui/screen.h"
 #include "ui/window.h"
 

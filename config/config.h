@@ -3,7 +3,7 @@
 #pragma once
 
 #include <stdint.h>
-#include "config/config_block.h"
+#include "records/config_block.h"
 
 bool     verify_and_update_checksum();
 bool     write_configuration_block();     // false on success

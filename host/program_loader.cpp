@@ -6,7 +6,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "resident/resident_data.h"
+#include "records/resident_data.h"
 
 namespace host {
 namespace {

@@ -2,7 +2,7 @@
 #include "hw/board.h"
 
 #include "hw/platform.h"
-#include "shell/run_state.h"
+#include "records/run_state.h"
 
 namespace {
 

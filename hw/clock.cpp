@@ -8,7 +8,7 @@
 
 #include "hw/crtc.h"
 #include "hw/platform.h"
-#include "resident/resident_data.h"
+#include "records/resident_data.h"
 
 #define OGX_CLOCK_ROW(mhz, word)                                                               \
     mhz, static_cast<uint8_t>((word) & 0xFF), static_cast<uint8_t>(((word) >> 8) & 0xFF),      \

@@ -3,7 +3,7 @@
 #include "hw/crtc.h"
 
 #include "hw/platform.h"
-#include "timing/tables.h"
+#include "records/resident_data.h"
 
 namespace {
 constexpr uint16_t MISC_OUTPUT_READ = 0x3CC;
@@ -83,25 +83,25 @@ void select_bank(uint8_t bank) {
 // ---- Entry working set -------------------------------------------------------------------------------
 void select_entry(uint8_t index) {
     working_set.current_entry = index;
-    if (index >= MODE_COUNT) return;
+    if (index >= TIMING_ENTRY_COUNT) return;
     const TimingEntry& entry = timing_entry(index);
     working_set.refresh_index = entry.choice();
     working_set.polarity = entry.polarity();
 }
 
 void save_entry() {
-    if (working_set.current_entry >= MODE_COUNT) return;
+    if (working_set.current_entry >= TIMING_ENTRY_COUNT) return;
     working_set.save_area = timing_entry(working_set.current_entry);
 }
 
 void restore_entry() {
-    if (working_set.current_entry >= MODE_COUNT) return;
+    if (working_set.current_entry >= TIMING_ENTRY_COUNT) return;
     timing_entry(working_set.current_entry) = working_set.save_area;
 }
 
 void apply_polarity(uint8_t polarity) {
     polarity &= 3;
-    if (working_set.current_entry < MODE_COUNT) {
+    if (working_set.current_entry < TIMING_ENTRY_COUNT) {
         TimingEntry& entry = timing_entry(working_set.current_entry);
         entry.flags = static_cast<uint8_t>((entry.flags & 0x3F) | (polarity << ENTRY_POLARITY_SHIFT));
     }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <stdint.h>
-#include "config/config_block.h"
+#include "records/config_block.h"
 
 extern const uint8_t timing_register_list[16];
 

@@ -2,9 +2,9 @@
 // colour and monochrome operation.
 #include "hw/modes.h"
 
-#include "config/config_block.h"
+#include "records/config_block.h"
 #include "hw/platform.h"
-#include "ui/screen.h"
+#include "hw/video.h"
 
 namespace {
 

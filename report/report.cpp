@@ -2,14 +2,14 @@
 // own sections; DOS commands append the environment, the start-up files and the memory listing.
 #include "report/report.h"
 
-#include "config/config_block.h"
+#include "records/config_block.h"
 #include "hw/board.h"
 #include "hw/dos.h"
 #include "hw/modes.h"
 #include "hw/platform.h"
-#include "resident/resident_data.h"
+#include "records/resident_data.h"
 #include "screens/diagnostics.h"
-#include "shell/run_state.h"
+#include "records/run_state.h"
 #include "timing/tables.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"

@@ -4,8 +4,8 @@
 #include <stddef.h>
 
 #include "hw/platform.h"
-#include "resident/resident_data.h"
-#include "shell/run_state.h"
+#include "records/resident_data.h"
+#include "records/run_state.h"
 #include "timing/apply.h"
 #include "timing/tables.h"
 #include "ui/text.h"

@@ -1,12 +1,12 @@
 // The diagnostics launcher (F9), the DOS shell (Ctrl-D) and the search for the command interpreter.
 #include "screens/diagnostics.h"
 
-#include "config/config_block.h"
+#include "records/config_block.h"
 #include "hw/dos.h"
 #include "hw/modes.h"
 #include "hw/platform.h"
-#include "resident/resident_data.h"
-#include "shell/run_state.h"
+#include "records/resident_data.h"
+#include "records/run_state.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 #include "ui/text.h"

@@ -1,7 +1,7 @@
 // The help viewer: one text in sections, opened at the section of the current main page.
 #include "screens/help.h"
 
-#include "shell/options.h"
+#include "records/banners.h"
 #include "ui/keyboard.h"
 #include "ui/menu.h"
 #include "ui/screen.h"

@@ -1,23 +1,24 @@
 // The items of the three main pages (TEXT, MONITOR, CONFIG) and what Enter on them does.
 #include "screens/pages.h"
 
-#include "config/config_block.h"
+#include "records/config_block.h"
 #include "hw/modes.h"
-#include "resident/resident_data.h"
-#include "shell/options.h"
-#include "shell/run_state.h"
+#include "records/resident_data.h"
+#include "records/run_state.h"
 #include "timing/apply.h"
 #include "timing/tables.h"
 #include "ui/window.h"
+
+void (*keyword_plug)(const char* keyword) = nullptr;
 
 namespace {
 
 // ---- TEXT page ------------------------------------------------------------------------------------
 // Each item ends the program exactly like its command-line keyword.
-void text_80x25() { option_80x25(""); }
-void text_80x25m() { option_80x25m(""); }
-void text_132x25() { option_132x25(""); }
-void text_132x43() { option_132x43(""); }
+void text_80x25() { keyword_plug("80X25"); }
+void text_80x25m() { keyword_plug("80X25M"); }
+void text_132x25() { keyword_plug("132X25"); }
+void text_132x43() { keyword_plug("132X43"); }
 
 const char* const info_80x25[] = {"COMMAND: OGXMODE 80x25", "This option sets your video card for",
                                   "80x25 text mode.", nullptr};

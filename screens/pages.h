@@ -3,6 +3,10 @@
 
 #include "ui/menu.h"
 
+// Runs a command-line keyword's handler (set by the program entry); the TEXT items end the program
+// through it exactly as their keywords do.
+extern void (*keyword_plug)(const char* keyword);
+
 extern MenuItem text_items[5];
 extern MenuItem monitor_items[10];
 extern MenuItem config_items[2];

@@ -6,12 +6,13 @@
 #include "hw/platform.h"
 #include "report/report.h"
 #include "resident/resident.h"
-#include "resident/resident_data.h"
+#include "records/resident_data.h"
 #include "screens/diagnostics.h"
 #include "screens/help.h"
+#include "screens/pages.h"
 #include "shell/interactive.h"
 #include "shell/reports.h"
-#include "shell/run_state.h"
+#include "records/run_state.h"
 #include "timing/apply.h"
 #include "timing/tables.h"
 #include "ui/keyboard.h"
@@ -167,6 +168,12 @@ const OptionEntry option_table[OPTION_COUNT + 1] = {
     {nullptr, nullptr},
 };
 
+// Runs the handler of a keyword of the table, as the command line would.
+void run_keyword(const char* keyword) {
+    for (const OptionEntry* option = option_table; option->keyword; ++option)
+        if (text_equal(option->keyword, keyword) && option->handler) option->handler("");
+}
+
 // ---- Start-up -----------------------------------------------------------------------------------
 
 void program_main(int argc, char** argv) {
@@ -174,6 +181,7 @@ void program_main(int argc, char** argv) {
     help_plug = show_help;
     diagnostics_plug = diagnostics_menu;
     information_plug = show_information;
+    keyword_plug = run_keyword;
 
     run_state = RunState{};
     current_page = 0;

@@ -3,21 +3,21 @@
 
 #include <stdint.h>
 
+#include "records/banners.h"
+
 using OptionHandler = void (*)(const char* argument);
 struct OptionEntry { const char* keyword; OptionHandler handler; };
 constexpr int OPTION_COUNT = 73;
 extern const OptionEntry option_table[OPTION_COUNT + 1];   // closed by {nullptr, nullptr}
 
-enum BannerKind : uint8_t {
-    BANNER_TITLE, BANNER_EXIT, BANNER_REPORT_HEAD, BANNER_HELP_TITLE, BANNER_SHORT
-};
-const char* banner_text(BannerKind kind);   // by run_state.bus
 
 // The whole program: never returns.
 [[noreturn]] void program_main(int argc, char** argv);
 
 void initialise_run_state();
 int  parse_options(int count, char** arguments);
+// Runs the handler of a keyword of the table (upper case), as the command line would.
+void run_keyword(const char* keyword);
 
 [[noreturn]] void set_mode_wide_banner(uint8_t mode);
 [[noreturn]] void set_mode_wide_bar(uint8_t mode, uint8_t attribute);

@@ -4,9 +4,9 @@
 #include "config/config.h"
 #include "hw/clock.h"
 #include "hw/platform.h"
-#include "resident/resident_data.h"
+#include "records/resident_data.h"
 #include "shell/options.h"
-#include "shell/run_state.h"
+#include "records/run_state.h"
 #include "ui/text.h"
 
 namespace {

@@ -1,15 +1,14 @@
 // The run state: what the program learns about the machine and the board at start.
-#include "shell/run_state.h"
+#include "records/run_state.h"
 
 #include "config/config.h"
 #include "hw/board.h"
 #include "hw/platform.h"
-#include "resident/resident_data.h"
+#include "records/resident_data.h"
 #include "screens/diagnostics.h"
 #include "timing/apply.h"
 #include "ui/screen.h"
 
-RunState run_state;
 
 namespace {
 constexpr uint16_t COLOUR_TEXT_SEGMENT = 0xB800;

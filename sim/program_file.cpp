@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "config/config_block.h"
+#include "records/config_block.h"
 #include "sim/store.h"
 #include "timing/tables.h"
 

@@ -2,8 +2,8 @@
 // monitor database with its information lines and report texts.
 #include "timing/tables.h"
 
-#include "resident/resident_data.h"
-#include "timing/mode_map_list.h"
+#include "records/resident_data.h"
+#include "records/mode_map_list.h"
 
 // ---- Display modes ---------------------------------------------------------------------------------
 const DisplayMode display_modes[MODE_COUNT] = {
@@ -376,10 +376,3 @@ const char* report_prefix(uint8_t mode) {
 const char* const polarity_report_text[4] = {"(+/+)", "(-/+)", "(+/-)", "(-/-)"};
 const char* const polarity_text[4] = {"+/+", "-/+", "+/-", "-/-"};
 
-TimingEntry& timing_entry(uint8_t mode) {
-    // A mode index past the table gets a scratch entry, so a stray write never lands in a real one.
-    static TimingEntry scratch;
-    if (mode < MODE_COUNT) return config_block().entries[mode];
-    scratch = TimingEntry{};
-    return scratch;
-}

@@ -3,7 +3,8 @@
 #pragma once
 
 #include <stdint.h>
-#include "config/config_block.h"
+#include "records/config_block.h"
+#include "records/resident_data.h"
 
 constexpr uint8_t MODE_COUNT = 22;
 constexpr uint8_t SELECTABLE_MODE_COUNT = 19;
@@ -63,4 +64,3 @@ const char* report_prefix(uint8_t mode);
 extern const char* const polarity_report_text[4];   // "(+/+)" ...
 extern const char* const polarity_text[4];          // "+/+" ...
 
-TimingEntry& timing_entry(uint8_t mode);            // lives in the configuration block

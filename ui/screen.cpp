@@ -2,7 +2,7 @@
 #include "ui/screen.h"
 
 #include "hw/platform.h"
-#include "shell/run_state.h"
+#include "records/run_state.h"
 #include "ui/heap.h"
 #include "ui/text.h"
 
@@ -158,26 +158,6 @@ void put_attr(uint16_t column, uint16_t row, uint16_t cell) {
 }
 
 // ---- Video BIOS wrappers ------------------------------------------------------------------------
-
-void set_mode(uint8_t mode) {
-    Regs r;
-    r.ax = mode;
-    video_bios(r);
-}
-
-uint8_t get_mode() {
-    Regs r;
-    r.ax = 0x0F00;
-    video_bios(r);
-    return r.al();
-}
-
-void select_text_buffer(uint16_t segment) {
-    run_state.text_segment = segment;
-    Regs r;
-    r.ax = 0x0500;
-    video_bios(r);
-}
 
 void set_cursor(uint8_t row, uint8_t column) {
     Regs r;

@@ -3,6 +3,8 @@
 
 #include <stdint.h>
 
+#include "hw/video.h"
+
 constexpr uint8_t ATTR_NORMAL = 0x1E;
 constexpr uint8_t ATTR_HIGHLIGHT = 0x70;
 constexpr uint8_t ATTR_BANNER = 0x1F;
@@ -25,9 +27,6 @@ void     put_cell(uint16_t column, uint16_t row, uint16_t cell);
 uint16_t get_cell(uint16_t column, uint16_t row);
 void     put_attr(uint16_t column, uint16_t row, uint16_t cell);
 
-void     set_mode(uint8_t mode);
-uint8_t  get_mode();
-void     select_text_buffer(uint16_t segment);
 void     set_cursor(uint8_t row, uint8_t column);
 void     get_cursor(uint8_t* row, uint8_t* column);
 void     get_cursor_state(CursorState* state);

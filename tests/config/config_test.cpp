@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "config/config.h"
-#include "config/config_block.h"
+#include "records/config_block.h"
 #include "hw/crtc.h"
 #include "hw/platform.h"
-#include "resident/resident_data.h"
-#include "shell/run_state.h"
+#include "records/resident_data.h"
+#include "records/run_state.h"
 #include "tests/support/sim_fixture.h"
 #include "ui/text.h"
 #include "ui/window.h"

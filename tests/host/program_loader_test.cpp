@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/program_loader.h"
-#include "resident/resident_data.h"
+#include "records/resident_data.h"
 #include "sim/program_file.h"
 #include "tests/support/sim_fixture.h"
 

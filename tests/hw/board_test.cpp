@@ -6,7 +6,7 @@
 
 #include "hw/board.h"
 #include "hw/platform.h"
-#include "shell/run_state.h"
+#include "records/run_state.h"
 #include "tests/support/sim_fixture.h"
 
 namespace {

@@ -4,11 +4,11 @@
 
 #include <cstring>
 
-#include "config/config_block.h"
+#include "records/config_block.h"
 #include "hw/clock.h"
 #include "hw/crtc.h"
 #include "hw/platform.h"
-#include "resident/resident_data.h"
+#include "records/resident_data.h"
 #include "tests/support/sim_fixture.h"
 #include "ui/text.h"
 

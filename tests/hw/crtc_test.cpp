@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "config/config_block.h"
+#include "records/config_block.h"
 #include "hw/crtc.h"
 #include "hw/platform.h"
-#include "resident/resident_data.h"
+#include "records/resident_data.h"
 #include "tests/support/sim_fixture.h"
 #include "timing/tables.h"
 

@@ -2,11 +2,11 @@
 // their effects on the simulated board's Miscellaneous Output register and the BIOS data area.
 #include <gtest/gtest.h>
 
-#include "config/config_block.h"
+#include "records/config_block.h"
 #include "hw/modes.h"
 #include "hw/platform.h"
-#include "resident/resident_data.h"
-#include "shell/run_state.h"
+#include "records/resident_data.h"
+#include "records/run_state.h"
 #include "tests/support/sim_fixture.h"
 
 namespace {

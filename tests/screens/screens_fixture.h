@@ -10,14 +10,15 @@
 #include <sstream>
 #include <string>
 
-#include "config/config_block.h"
+#include "records/config_block.h"
 #include "host/platform_host.h"
 #include "report/report.h"
-#include "resident/resident_data.h"
+#include "shell/options.h"
+#include "records/resident_data.h"
 #include "screens/diagnostics.h"
 #include "screens/help.h"
 #include "screens/pages.h"
-#include "shell/run_state.h"
+#include "records/run_state.h"
 #include "sim/machine.h"
 #include "tests/support/sim_fixture.h"
 #include "timing/tables.h"
@@ -79,6 +80,7 @@ protected:
         diagnostics_plug = diagnostics_menu;
         information_plug = show_information;
         dos_shell_plug = dos_shell;
+        keyword_plug = run_keyword;
     }
 
     void TearDown() override {
@@ -86,6 +88,7 @@ protected:
         restore_screen();   // gives the whole-screen slot back if a test stopped while it was held
         diagnostics_open = false;
         help_plug = diagnostics_plug = information_plug = dos_shell_plug = nullptr;
+        keyword_plug = nullptr;
         for (MonitorRecord& record : monitor_database) record.label[0] = ' ';
         machine.host = nullptr;
         host::set_clock({});

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "shell/options.h"
-#include "shell/run_state.h"
+#include "records/run_state.h"
 
 TEST(Banners, LengthsAndWordingByBus) {
     for (uint16_t bus : {0, 1}) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "config/config_block.h"
+#include "records/config_block.h"
 #include "tests/support/sim_fixture.h"
 
 namespace {

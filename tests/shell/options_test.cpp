@@ -6,7 +6,7 @@
 #include <string>
 
 #include "config/config.h"
-#include "shell/run_state.h"
+#include "records/run_state.h"
 #include "tests/shell/shell_fixture.h"
 #include "timing/tables.h"
 #include "ui/menu.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "config/config_block.h"
+#include "records/config_block.h"
 #include "host/program_loader.h"
-#include "resident/resident_data.h"
+#include "records/resident_data.h"
 #include "shell/options.h"
 #include "sim/dos.h"
 #include "tests/support/sim_fixture.h"

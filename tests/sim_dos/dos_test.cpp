@@ -3,7 +3,7 @@
 // resident.
 #include <vector>
 
-#include "config/config_block.h"
+#include "records/config_block.h"
 #include "sim/dos.h"
 #include "tests/sim_dos/dos_support.h"
 

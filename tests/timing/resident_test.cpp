@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 
-#include "config/config_block.h"
+#include "records/config_block.h"
 #include "hw/crtc.h"
 #include "hw/platform.h"
 #include "resident/resident.h"
-#include "resident/resident_data.h"
-#include "shell/run_state.h"
+#include "records/resident_data.h"
+#include "records/run_state.h"
 #include "tests/support/sim_fixture.h"
 #include "timing/tables.h"
 

@@ -5,10 +5,10 @@
 #include <set>
 #include <string>
 
-#include "config/config_block.h"
+#include "records/config_block.h"
 #include "hw/crtc.h"
 #include "hw/platform.h"
-#include "resident/resident_data.h"
+#include "records/resident_data.h"
 #include "tests/support/sim_fixture.h"
 #include "timing/apply.h"
 #include "timing/tables.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "host/platform_host.h"
-#include "shell/run_state.h"
+#include "records/run_state.h"
 #include "tests/support/sim_fixture.h"
 #include "ui/keyboard.h"
 #include "ui/menu.h"

@@ -1,9 +1,9 @@
 // The resident part's data with its load-time contents. A program started from its file has the
 // configuration block replaced by the file's bytes before it runs; these contents keep a program that
 // was not loaded from a file sane (a new-file block, the mode map, no current entry).
-#include "resident/resident_data.h"
+#include "records/resident_data.h"
 
-#include "timing/mode_map_list.h"
+#include "records/mode_map_list.h"
 
 #define OGX_MODE_MAP_BYTES(number, entry) \
     static_cast<uint8_t>((number) & 0xFF), static_cast<uint8_t>((number) >> 8), static_cast<uint8_t>(entry),
@@ -29,6 +29,8 @@ constinit ResidentData resident = {
     {OGX_MODE_MAP_RECORDS(OGX_MODE_MAP_BYTES) 0xFF, 0xFF},
     {0, 0, 0, 0},                    // saved previous handler
     0xFF,                            // current entry: none
+    {},
+    {},                              // hook code: the program file's bytes replace these at load
     {'O', 'r', 'v', 'a', 'n', 't', 'a', ' ', 'G', 'X', ' ', 'C', 'U', 'S', 'T', 'O', 'M', ' ',
      'M', 'O', 'N', 'I', 'T', 'O', 'R'},
     {25, 0},
@@ -36,3 +38,11 @@ constinit ResidentData resident = {
 };
 
 #undef OGX_MODE_MAP_BYTES
+
+TimingEntry& timing_entry(uint8_t mode) {
+    // A mode index past the table gets a scratch entry, so a stray write never lands in a real one.
+    static TimingEntry scratch;
+    if (mode < TIMING_ENTRY_COUNT) return config_block().entries[mode];
+    scratch = TimingEntry{};
+    return scratch;
+}

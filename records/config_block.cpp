@@ -1,5 +1,5 @@
 // The configuration block in its new-file state, and the little-endian clock words.
-#include "config/config_block.h"
+#include "records/config_block.h"
 
 namespace {
 constexpr uint32_t NEW_FILE_CLOCK_WORD = 0x00659C35;   // 55 MHz

@@ -1,6 +1,7 @@
 // The banners, in the wording of the board's bus.
-#include "shell/options.h"
-#include "shell/run_state.h"
+#include "records/banners.h"
+
+#include "records/run_state.h"
 
 namespace {
 
