@@ -1,0 +1,17 @@
+// The video hook inside the running program: attach and detach, and the resident data where the
+// hook reads it.
+//
+// The hook's code and data are the first bytes of the program's load image, at segment
+// program_psp() + 10h, offset 0; the hook addresses everything relative to that segment. The program
+// works on its own copy, `resident`; publish_resident() puts that copy where the hook reads it (on a
+// target whose data segment is the load image itself the copy lands on itself).
+#pragma once
+
+#include <stdint.h>
+
+uint16_t resident_image_segment();
+void     publish_resident();
+// INT 10h to the hook, the previous vector kept as its saved previous handler. Returns success.
+bool     attach_hook();
+// INT 10h back to the saved previous handler. Returns success.
+bool     detach_hook();
