@@ -30,7 +30,9 @@ constinit ResidentData resident = {
     {0, 0, 0, 0},                    // saved previous handler
     0xFF,                            // current entry: none
     {},
-    {},                              // hook code: the program file's bytes replace these at load
+    {                                // hook code, assembled from resident/hook.asm
+#include "hook_code.inc"
+    },
     {'O', 'r', 'v', 'a', 'n', 't', 'a', ' ', 'G', 'X', ' ', 'C', 'U', 'S', 'T', 'O', 'M', ' ',
      'M', 'O', 'N', 'I', 'T', 'O', 'R'},
     {25, 0},
