@@ -25,10 +25,6 @@ void write_mcb(Machine& m, uint16_t mcb, char kind, uint16_t owner, uint16_t siz
     m.write16(mcb, 3, size);
 }
 
-void write_mcb_name(Machine& m, uint16_t mcb, const char* name) {
-    for (uint16_t i = 0; i < 8; ++i) m.write8(mcb, static_cast<uint16_t>(8 + i), 0);
-    for (uint16_t i = 0; i < 8 && name[i]; ++i) m.write8(mcb, static_cast<uint16_t>(8 + i), name[i]);
-}
 
 // Merges runs of free blocks into one.
 void coalesce(Machine& m) {
@@ -68,7 +64,14 @@ void split(Machine& m, const ArenaBlock& b, uint16_t paragraphs, uint16_t owner)
     }
 }
 
-void free_owned(Machine& m, uint16_t owner) {
+}  // namespace
+
+void dos_write_mcb_name(Machine& m, uint16_t mcb, const char* name) {
+    for (uint16_t i = 0; i < 8; ++i) m.write8(mcb, static_cast<uint16_t>(8 + i), 0);
+    for (uint16_t i = 0; i < 8 && name[i]; ++i) m.write8(mcb, static_cast<uint16_t>(8 + i), name[i]);
+}
+
+void dos_free_owned(Machine& m, uint16_t owner) {
     std::vector<ArenaBlock> blocks;
     if (!arena_walk(m, blocks)) return;
     for (const ArenaBlock& b : blocks)
@@ -76,8 +79,7 @@ void free_owned(Machine& m, uint16_t owner) {
     coalesce(m);
 }
 
-// NAME=value strings, an empty string, the word 1 and the program's path.
-std::string environment_strings(const Dos& d, const char* program) {
+std::string dos_environment_strings(const Dos& d, const char* program) {
     std::string s;
     for (const auto& [name, value] : d.env) {
         s += name;
@@ -96,6 +98,8 @@ std::string environment_strings(const Dos& d, const char* program) {
     return s;
 }
 
+namespace {
+
 // Copies bytes into conventional memory (DOS blocks lie below the video memory).
 void write_bytes(Machine& m, uint16_t segment, const std::string& bytes, size_t limit) {
     size_t n = std::min(bytes.size(), limit);
@@ -104,7 +108,9 @@ void write_bytes(Machine& m, uint16_t segment, const std::string& bytes, size_t 
     std::memcpy(m.memory.data() + at, bytes.data(), n);
 }
 
-void write_psp(Machine& m, uint16_t psp, uint16_t size, uint16_t parent, uint16_t env) {
+}  // namespace
+
+void dos_write_psp(Machine& m, uint16_t psp, uint16_t size, uint16_t parent, uint16_t env) {
     for (uint16_t i = 0; i < 0x100; ++i) m.write8(psp, i, 0);
     m.write8(psp, 0x00, 0xCD);              // int 20h
     m.write8(psp, 0x01, 0x20);
@@ -122,6 +128,8 @@ void write_psp(Machine& m, uint16_t psp, uint16_t size, uint16_t parent, uint16_
     m.write8(psp, 0x80, 0);                 // empty command tail
     m.write8(psp, 0x81, 0x0D);
 }
+
+namespace {
 
 // The load image of the program file (the bytes behind its header), if it is a sound MZ file.
 bool read_load_image(const std::filesystem::path& drive_c, std::string& image, uint16_t& min_alloc) {
@@ -152,15 +160,15 @@ void build_arena(Machine& m) {
     m.write16(DOS_LOL_SEGMENT, DOS_LOL_OFFSET - 2, DOS_FIRST_MCB);
     uint16_t mcb = DOS_FIRST_MCB;
     write_mcb(m, mcb, 'M', DOS_OWNER_SYSTEM, SYSTEM_BLOCK_SIZE);
-    write_mcb_name(m, mcb, "SD");
+    dos_write_mcb_name(m, mcb, "SD");
     mcb = static_cast<uint16_t>(mcb + SYSTEM_BLOCK_SIZE + 1);
     static_assert(DOS_FIRST_MCB + SYSTEM_BLOCK_SIZE + 2 == DOS_SHELL_PSP, "shell PSP follows DOS");
     write_mcb(m, mcb, 'M', DOS_SHELL_PSP, SHELL_BLOCK_SIZE);
-    write_mcb_name(m, mcb, "COMMAND");
+    dos_write_mcb_name(m, mcb, "COMMAND");
     uint16_t shell_env_mcb = static_cast<uint16_t>(mcb + SHELL_BLOCK_SIZE + 1);
-    write_psp(m, DOS_SHELL_PSP, SHELL_BLOCK_SIZE, DOS_SHELL_PSP, static_cast<uint16_t>(shell_env_mcb + 1));
+    dos_write_psp(m, DOS_SHELL_PSP, SHELL_BLOCK_SIZE, DOS_SHELL_PSP, static_cast<uint16_t>(shell_env_mcb + 1));
     write_mcb(m, shell_env_mcb, 'M', DOS_SHELL_PSP, SHELL_ENV_SIZE);
-    write_mcb_name(m, shell_env_mcb, "COMMAND");
+    dos_write_mcb_name(m, shell_env_mcb, "COMMAND");
     mcb = static_cast<uint16_t>(shell_env_mcb + SHELL_ENV_SIZE + 1);
     write_mcb(m, mcb, 'Z', 0, static_cast<uint16_t>(DOS_MEMORY_TOP - mcb - 1));
     dos_store_environment(m);
@@ -234,17 +242,23 @@ uint16_t arena_resize(Machine& m, uint16_t segment, uint16_t paragraphs, uint16_
 
 void dos_store_environment(Machine& m) {
     uint16_t env = m.read16(DOS_SHELL_PSP, 0x2C);
-    std::string s = environment_strings(m.dos, nullptr);
+    std::string s = dos_environment_strings(m.dos, nullptr);
     write_bytes(m, env, s, static_cast<size_t>(SHELL_ENV_SIZE) * 16);
 }
 
 size_t dos_environment_capacity() { return static_cast<size_t>(SHELL_ENV_SIZE) * 16; }
 
-void dos_start_program(Machine& m) {
+void dos_release_program(Machine& m) {
     Dos& d = m.dos;
     for (auto& f : d.files) f.reset();
-    if (d.program_running && d.program_psp) free_owned(m, d.program_psp);
+    if (d.program_running && d.program_psp) dos_free_owned(m, d.program_psp);
     d.program_running = false;
+    d.program_psp = DOS_SHELL_PSP;
+}
+
+void dos_start_program(Machine& m) {
+    Dos& d = m.dos;
+    dos_release_program(m);
 
     std::string image;
     uint16_t min_alloc = 0;
@@ -252,7 +266,7 @@ void dos_start_program(Machine& m) {
     uint16_t image_paragraphs = static_cast<uint16_t>((image.size() + 15) / 16);
     uint16_t program_paragraphs = static_cast<uint16_t>(
         0x10 + image_paragraphs + std::max<uint16_t>(min_alloc, PROGRAM_HEAP_PARAGRAPHS));
-    std::string env = environment_strings(d, PROGRAM_PATH);
+    std::string env = dos_environment_strings(d, PROGRAM_PATH);
     uint16_t env_paragraphs = static_cast<uint16_t>((env.size() + 15) / 16);
 
     uint16_t env_segment = 0, psp = 0, largest = 0;
@@ -268,10 +282,10 @@ void dos_start_program(Machine& m) {
     if (psp == 0) return;   // not even a fresh arena holds it: no program block
     m.write16(static_cast<uint16_t>(env_segment - 1), 1, psp);
     m.write16(static_cast<uint16_t>(psp - 1), 1, psp);
-    write_mcb_name(m, static_cast<uint16_t>(env_segment - 1), "OGXMODE");
-    write_mcb_name(m, static_cast<uint16_t>(psp - 1), "OGXMODE");
+    dos_write_mcb_name(m, static_cast<uint16_t>(env_segment - 1), "OGXMODE");
+    dos_write_mcb_name(m, static_cast<uint16_t>(psp - 1), "OGXMODE");
     write_bytes(m, env_segment, env, static_cast<size_t>(env_paragraphs) * 16);
-    write_psp(m, psp, program_paragraphs, DOS_SHELL_PSP, env_segment);
+    dos_write_psp(m, psp, program_paragraphs, DOS_SHELL_PSP, env_segment);
     write_bytes(m, static_cast<uint16_t>(psp + 0x10), image, static_cast<size_t>(image_paragraphs) * 16);
     d.program_psp = psp;
     d.program_running = true;
@@ -543,7 +557,7 @@ void Machine::int21(Regs& r) {
             return ok(r);
         }
         case 0x4C:
-            free_owned(*this, d.program_psp);
+            dos_free_owned(*this, d.program_psp);
             terminate(*this);
             throw ProgramTerminated{r.al(), false, 0};
         case 0x51:

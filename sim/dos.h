@@ -24,6 +24,7 @@ enum : uint16_t {
     DOS_E_ARENA_TRASHED = 0x07,
     DOS_E_NO_MEMORY = 0x08,
     DOS_E_INVALID_BLOCK = 0x09,
+    DOS_E_INVALID_FORMAT = 0x0B,
     DOS_E_INVALID_ACCESS = 0x0C,
     DOS_E_INVALID_DRIVE = 0x0F,
     DOS_E_SEEK = 0x19,
@@ -53,12 +54,30 @@ struct Dos {
 
     // Only for the run.
     std::array<std::shared_ptr<DosFile>, DOS_MAX_HANDLES> files{};
+    uint16_t last_return = 0;                     // 4Dh: AL exit code, AH 00h normal, 03h resident
+    uint16_t dta_segment = 0, dta_offset = 0x80;  // 1Ah/2Fh
 };
 
 // Starts a new program run: frees the blocks of a previous program that did not stay resident,
 // closes its files, gives the program an environment block and a program block (with its PSP),
 // and copies the load image of C:\OGXMODE.EXE behind the PSP as DOS would.
 void dos_start_program(Machine& m);
+
+// Ends the program that the last start left in memory without running it (the host program's
+// block when no host program runs): closes its files and frees its blocks unless it stayed
+// resident. The running program is COMMAND.COM again.
+void dos_release_program(Machine& m);
+
+// Pieces of a program start, shared with EXEC (sim/exec.cpp).
+// NAME=value strings of the environment, an empty string, and with a program path the word 1 and
+// the path.
+std::string dos_environment_strings(const Dos& d, const char* program);
+// A program prefix for a block of `size` paragraphs (empty command tail).
+void dos_write_psp(Machine& m, uint16_t psp, uint16_t size, uint16_t parent, uint16_t env);
+// The owner name in a memory control block (8 characters at most).
+void dos_write_mcb_name(Machine& m, uint16_t mcb, const char* name);
+// Frees every block of the owner.
+void dos_free_owned(Machine& m, uint16_t owner);
 
 // Writes the environment into COMMAND.COM's environment block (the master environment).
 void dos_store_environment(Machine& m);

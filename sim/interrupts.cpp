@@ -1,34 +1,13 @@
 // INT 10h through the interrupt vector.
 //
-// The simulated PC has no x86 processor, so the handler chain is followed by address: the BIOS's
-// own handler at F000:F065; native handlers registered for addresses in memory (a resident hook,
-// recognised by what it finds at its address); and "another program's" pass-through handler, a
-// far jump (EAh, offset, segment) in memory, which is followed to its target. Anything else at an
-// address, more than 16 jumps in a row, or calls nested deeper than 16 end in the BIOS.
-#include <map>
-#include <vector>
-
+// A native caller (the host build of the program, ogxsim int10, DOS's console output) issues
+// INT 10h as a program would: through the vector. The BIOS's own entry is called directly; any
+// other address holds real-mode code (a resident hook, another program's handler), which runs on
+// the CPU until it returns, passing the call on to whatever it chains to.
+#include "sim/cpu.h"
 #include "sim/machine.h"
 
 namespace sim {
-
-namespace {
-
-constexpr int MAX_JUMPS = 16;
-constexpr int MAX_DEPTH = 16;
-
-std::map<std::string, VideoHandler>& registry() {
-    static std::map<std::string, VideoHandler> handlers;
-    return handlers;
-}
-
-}  // namespace
-
-void register_video_handler(const std::string& name, VideoHandler handler) {
-    registry()[name] = std::move(handler);
-}
-
-void unregister_video_handler(const std::string& name) { registry().erase(name); }
 
 void Machine::int10(Regs& r) {
     uint16_t offset = read16(0, 0x10 * 4);
@@ -37,30 +16,22 @@ void Machine::int10(Regs& r) {
 }
 
 void Machine::call_video_handler(uint16_t segment, uint16_t offset, Regs& r) {
-    if (video_call_depth_ >= MAX_DEPTH) {
-        bios_video(r);
+    const int service = rom_service_at(segment, offset);
+    if (service >= 0) {
+        native_service(static_cast<uint8_t>(service), r);
         return;
     }
-    struct Depth {
-        int& d;
-        explicit Depth(int& depth) : d(depth) { ++d; }
-        ~Depth() { --d; }
-    } depth(video_call_depth_);
-
-    for (int jumps = 0; jumps <= MAX_JUMPS; ++jumps) {
-        if (segment == BIOS_INT10_SEGMENT && offset == BIOS_INT10_OFFSET) break;
-        // A copy: a handler may register or unregister handlers while it runs.
-        std::vector<VideoHandler> handlers;
-        for (auto& entry : registry()) handlers.push_back(entry.second);
-        for (auto& handler : handlers)
-            if (handler && handler(*this, segment, offset, r)) return;
-        if (read8(segment, offset) != 0xEA) break;   // not a handler this machine knows
-        uint16_t next_offset = read16(segment, static_cast<uint16_t>(offset + 1));
-        uint16_t next_segment = read16(segment, static_cast<uint16_t>(offset + 3));
-        offset = next_offset;
-        segment = next_segment;
-    }
-    bios_video(r);
+    cpu().interrupt(segment, offset, r);
 }
+
+Cpu& Machine::cpu() {
+    if (!cpu_slot_.cpu) cpu_slot_.cpu = std::make_unique<Cpu>(*this);
+    return *cpu_slot_.cpu;
+}
+
+Machine::CpuSlot::CpuSlot() = default;
+Machine::CpuSlot::CpuSlot(const CpuSlot&) {}
+Machine::CpuSlot& Machine::CpuSlot::operator=(const CpuSlot&) { return *this; }
+Machine::CpuSlot::~CpuSlot() = default;
 
 }  // namespace sim

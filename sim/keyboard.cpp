@@ -67,4 +67,16 @@ bool Machine::int16_read(uint16_t& key) {
     }
 }
 
+bool Machine::int16_peek(uint16_t& key) {
+    if (!console_byte_ready(*this)) return false;
+    const uint8_t b = keys.front();
+    if (b == 0x00) {
+        if (keys.size() < 2 && host) host->pump_keys(false);
+        key = keys.size() >= 2 ? static_cast<uint16_t>(keys[1] << 8) : 0;
+        return true;
+    }
+    key = static_cast<uint16_t>((scan_code(b) << 8) | b);
+    return true;
+}
+
 }  // namespace sim

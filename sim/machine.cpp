@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "sim/cpu.h"
 #include "sim/font.h"
 
 namespace sim {
@@ -27,7 +28,6 @@ void build_system_rom(Machine& m) {
     auto& mem = m.memory;
     const uint32_t base = 0xF0000;
     mem[base + IRET_OFFSET] = 0xCF;                 // IRET
-    mem[base + BIOS_INT10_OFFSET] = 0xFB;           // the video handler's entry (STI ...)
     const uint8_t reset[5] = {0xEA, 0x5B, 0xE0, 0x00, 0xF0};
     std::memcpy(&mem[base + 0xFFF0], reset, sizeof reset);
     std::memcpy(&mem[base + 0xFFF5], "01/15/94", 8);
@@ -95,7 +95,7 @@ void Machine::reset(const BoardConfig& config) {
     build_system_rom(*this);
     bios::build_video_rom(*this);
     for (unsigned v = 0; v < 256; ++v) set_vector(*this, static_cast<uint8_t>(v), 0xF000, IRET_OFFSET);
-    set_vector(*this, 0x10, BIOS_INT10_SEGMENT, BIOS_INT10_OFFSET);
+    install_rom_services(*this, true, false);   // INT 10h at F000:F065, the others
     set_vector(*this, 0x1F, 0xC000, static_cast<uint16_t>(bios::ROM_FONT_8X8 + 128 * 8));
     set_vector(*this, 0x43, 0xC000, bios::ROM_FONT_8X8);
 

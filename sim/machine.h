@@ -19,6 +19,8 @@
 
 namespace sim {
 
+class Cpu;
+
 enum class Bus : uint8_t { Vlb = 0, Pci = 1 };
 enum class SecondAdapter : uint8_t { None = 0, Mono = 1, Colour = 2 };
 
@@ -88,15 +90,39 @@ public:
     // The board's video BIOS (sim/bios_video*.cpp). Tables it reads or writes at ES:BP, ES:DX or
     // ES:DI are in the simulated memory, or at Regs::data when that is set (the caller's own data).
     void bios_video(Regs& r);
-    // Runs the INT 10h handler at that far address with the registers, as a handler that calls
-    // its predecessor does: a native handler registered for the address (register_video_handler),
-    // a far jump (EAh offset segment) in memory, or the BIOS. More than 16 jumps, an address that
-    // holds no known handler, or a nesting deeper than 16 calls end in the BIOS.
+    // Runs the INT 10h handler at that far address with the registers, as INT would: the BIOS's
+    // own entry is a direct call; any other address runs on the CPU until the handler returns
+    // (CpuFault when it misbehaves).
     void call_video_handler(uint16_t segment, uint16_t offset, Regs& r);
     // INT 16h AH=00h; false when the key source has ended with no key left.
     bool int16_read(uint16_t& key);
+    // INT 16h AH=01h: the next key without taking it; false when none is waiting.
+    bool int16_peek(uint16_t& key);
     // INT 21h (sim/dos.cpp).
     void int21(Regs& r);
+
+    // The native service behind the ROM entry of the interrupt (sim/services.cpp): the video BIOS,
+    // equipment, memory size, keyboard, clock, and DOS (INT 20h, 21h, 29h). DOS services called
+    // with Regs::data unset read and write their buffers in the simulated memory (DS:DX ...).
+    void native_service(uint8_t vector, Regs& r);
+
+    // The processor (sim/cpu.h), made on first use.
+    Cpu& cpu();
+    // Instructions emulated code may run without calling DOS or the BIOS before it counts as a
+    // runaway loop (not stored).
+    uint64_t cpu_budget = 50000000;
+
+    // Loads the program file (a .COM or an MZ .EXE on drive C:) as DOS's EXEC does, as a child of
+    // the running program (of COMMAND.COM when none runs), and runs it on the CPU until it ends
+    // (sim/exec.cpp). The tail is the command tail as PSP:81h holds it (" WORDS", at most 126
+    // characters); `environment` a block to copy, 0 for the master environment. Returns the
+    // program's exit code (0-255), or minus a DOS error code when it cannot be loaded: 2 file not
+    // found, 3 path not found, 5 access denied, 8 not enough memory, 11 invalid format.
+    // C:\COMMAND.COM is the command interpreter: with /C it runs the command line through
+    // run_command, without it the interactive prompt (interactive_shell).
+    int exec_program(const std::string& dos_path, const std::string& tail, uint16_t environment = 0);
+    // The interactive COMMAND.COM prompt; returns its exit status.
+    int interactive_shell();
 
     // Real-mode memory.
     uint8_t read8(uint16_t segment, uint16_t offset) const;
@@ -132,15 +158,15 @@ public:
     unsigned bell_count = 0;
 
 private:
-    int video_call_depth_ = 0;
+    // The processor belongs to this machine object: a copy or a moved-to machine makes its own.
+    struct CpuSlot {
+        std::unique_ptr<Cpu> cpu;
+        CpuSlot();
+        CpuSlot(const CpuSlot&);
+        CpuSlot& operator=(const CpuSlot&);
+        ~CpuSlot();
+    };
+    CpuSlot cpu_slot_;
 };
-
-// A native INT 10h handler living at a far address of the simulated memory (a resident hook).
-// It is asked for every address the INT 10h chain reaches; it returns false when the address is
-// not one of its own, else it handles the call (and may pass it on with call_video_handler).
-using VideoHandler = std::function<bool(Machine& machine, uint16_t segment, uint16_t offset, Regs& r)>;
-// Registers (or, with the same name, replaces) a native handler for every machine of the process.
-void register_video_handler(const std::string& name, VideoHandler handler);
-void unregister_video_handler(const std::string& name);
 
 }  // namespace sim

@@ -25,6 +25,7 @@
 #include <type_traits>
 
 #include "sim/checksum.h"
+#include "sim/cpu.h"
 #include "sim/dos.h"
 
 namespace fs = std::filesystem;
@@ -398,6 +399,9 @@ void MachineDir::load(Machine& machine) {
     map_len_ = size;
     stored_.clear();
     machine.drive_c = drive_c();
+    // The ROM is this build's: its native entries are written afresh, and a machine stored before
+    // DOS and the BIOS had entries gets its vectors pointed at them.
+    install_rom_services(machine, false, true);
     dos_start_program(machine);
 }
 

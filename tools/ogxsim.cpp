@@ -5,6 +5,7 @@
 //   ogxsim regs                 the register files
 //   ogxsim screen [--png FILE]  the text screen, or the picture as PNG
 //   ogxsim int10 AX [BX [CX [DX]]]   an INT 10h call through the vector, as another program makes it
+//   ogxsim run PROGRAM [WORDS...]    a DOS program from drive C: on the simulated PC's CPU
 //
 // Every command takes --machine DIR and --help. Bad arguments: a message on standard error, exit 2.
 #include <cstdio>
@@ -19,10 +20,18 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
+
+#include <initializer_list>
+
+#include "host/host_link.h"
 #include "host/platform_host.h"
+#include "sim/cpu.h"
+#include "sim/dos.h"
 #include "sim/machine.h"
 #include "sim/render.h"
 #include "sim/store.h"
+#include "term/signals.h"
 
 namespace {
 
@@ -43,6 +52,8 @@ struct Command {
     std::vector<std::string> valued;
     std::vector<std::string> flags;
     size_t min_words, max_words;
+    // Everything after the first word is a word (a program's command line), options included.
+    bool rest_are_words = false;
 };
 
 struct Parsed {
@@ -63,6 +74,10 @@ std::optional<Parsed> parse(const Command& cmd, int argc, char** argv) {
     Parsed p;
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
+        if (cmd.rest_are_words && !p.words.empty()) {
+            p.words.push_back(a);
+            continue;
+        }
         if (a == "--help" || a == "-h") {
             printf("usage: ogxsim %s %s\n%s", cmd.name, cmd.synopsis, cmd.help);
             printf("  --machine DIR   the machine directory (default: %s)\n",
@@ -339,6 +354,84 @@ int cmd_int10(const Parsed& p) {
     return 0;
 }
 
+// Exit codes of a run that the program did not choose.
+constexpr int EXIT_CANNOT_RUN = 2;        // the machine or the program file cannot be used
+constexpr int EXIT_INPUT_ENDED = 3;       // scripted input ended while the program waited for a key
+constexpr int EXIT_BROKEN_OFF = 4;        // the CPU stopped the program (a fault, Ctrl-C) or another failure
+
+const char* dos_error_text(int code) {
+    switch (code) {
+        case sim::DOS_E_FILE_NOT_FOUND: return "file not found";
+        case sim::DOS_E_PATH_NOT_FOUND: return "path not found";
+        case sim::DOS_E_ACCESS_DENIED: return "access denied";
+        case sim::DOS_E_NO_MEMORY: return "not enough memory";
+        case sim::DOS_E_INVALID_FORMAT: return "invalid program file format";
+        default: return "cannot be run";
+    }
+}
+
+// A save that has begun is finished: the ending signals wait until the process is gone.
+void hold_ending_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, sig);
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+int cmd_run(const Parsed& p) {
+    term::install_signal_handlers("ogxsim run");
+    sim::MachineDir dir(p.machine);
+    sim::Machine machine;
+    load_existing(dir, machine);
+    const std::string program = p.words[0];
+    std::string tail;
+    for (size_t i = 1; i < p.words.size(); ++i) tail += " " + p.words[i];
+
+    host::ConsoleLink link(machine);
+    machine.host = &link;
+    host::bind(&machine);
+    struct Unbind {
+        sim::Machine& m;
+        ~Unbind() {
+            m.host = nullptr;
+            host::bind(nullptr);
+        }
+    } unbind{machine};
+
+    int code = 0;
+    try {
+        sim::dos_release_program(machine);   // the host program is not running: COMMAND.COM is
+        code = machine.exec_program(program, tail);
+    } catch (const sim::KeySourceEnded&) {
+        link.finish();
+        fprintf(stderr, "ogxsim run: end of input while waiting for a key; the machine state is not saved\n");
+        return EXIT_INPUT_ENDED;
+    } catch (const sim::CpuFault& e) {
+        link.finish();
+        fprintf(stderr, "ogxsim run: %s: %s; the machine state is not saved\n", program.c_str(), e.what());
+        return EXIT_BROKEN_OFF;
+    } catch (const sim::ProgramTerminated&) {
+        link.finish();
+        fprintf(stderr, "ogxsim run: the program ended outside its run; the machine state is not saved\n");
+        return EXIT_BROKEN_OFF;
+    } catch (const sim::StoreError&) {
+        throw;
+    } catch (const std::exception& e) {
+        link.finish();
+        fprintf(stderr, "ogxsim run: %s; the machine state is not saved\n", e.what());
+        return EXIT_BROKEN_OFF;
+    }
+    link.finish();
+    if (code < 0) {
+        fprintf(stderr, "ogxsim run: %s: %s (DOS error %d)\n", program.c_str(), dos_error_text(-code), -code);
+        return EXIT_CANNOT_RUN;
+    }
+    hold_ending_signals();
+    machine.host = nullptr;
+    dir.save(machine);
+    return code;
+}
+
 struct Entry {
     Command command;
     std::function<int(const Parsed&)> run;
@@ -373,6 +466,15 @@ const std::vector<Entry>& commands() {
           "others 0), prints the registers it returns and stores the machine.\n",
           {}, {}, 1, 4},
          cmd_int10},
+        {{"run", "PROGRAM [WORDS...] [--machine DIR]",
+          "Loads a .COM or .EXE program from drive C: as DOS does and runs it on the simulated PC's\n"
+          "CPU with the words as its command tail. The terminal is its console as for ogxmode;\n"
+          "standard input that is not a terminal gives PC console bytes. Ends with the program's exit\n"
+          "code (the machine stored), or without storing anything: 2 when the program cannot be\n"
+          "loaded, 3 when scripted input ends during a key wait, 4 when the CPU stops the program.\n"
+          "C:\\COMMAND.COM /C runs one command line.\n",
+          {}, {}, 1, 1000, true},
+         cmd_run},
     };
     return list;
 }

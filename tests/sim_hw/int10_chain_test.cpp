@@ -1,4 +1,6 @@
-// INT 10h through the vector: the BIOS, another program's pass-through handler, native handlers.
+// INT 10h through the vector: the BIOS's own entry, and other programs' handlers in memory, which
+// run on the CPU (tests/sim_cpu has more).
+#include "sim/cpu.h"
 #include "tests/sim_hw/board_fixture.h"
 
 namespace simhw_test {
@@ -6,7 +8,6 @@ namespace {
 
 class Chain : public Board {
 protected:
-    void TearDown() override { sim::unregister_video_handler("test"); }
     void far_jump(uint16_t segment, uint16_t offset, uint16_t to_segment, uint16_t to_offset) {
         m.write8(segment, offset, 0xEA);
         m.write16(segment, static_cast<uint16_t>(offset + 1), to_offset);
@@ -18,6 +19,13 @@ protected:
     }
 };
 
+TEST_F(Chain, TheVectorLeadsToTheBiosEntryOnAFreshMachine) {
+    EXPECT_EQ(m.read16(0, 0x40), sim::BIOS_INT10_OFFSET);
+    EXPECT_EQ(m.read16(0, 0x42), sim::BIOS_INT10_SEGMENT);
+    int10(0x0012);
+    EXPECT_EQ(bda(0x449), 0x12);
+}
+
 TEST_F(Chain, PassThroughHandlersReachTheBios) {
     far_jump(0x1000, 0x0000, 0x1100, 0x0010);
     far_jump(0x1100, 0x0010, sim::BIOS_INT10_SEGMENT, sim::BIOS_INT10_OFFSET);
@@ -27,43 +35,14 @@ TEST_F(Chain, PassThroughHandlersReachTheBios) {
     EXPECT_EQ(int10(0x0F00).al(), 0x12);
 }
 
-TEST_F(Chain, EndlessOrUnknownChainsEndInTheBios) {
+TEST_F(Chain, AHandlerThatNeverReturnsIsStopped) {
+    m.cpu_budget = 10000;
     far_jump(0x1000, 0x0000, 0x1000, 0x0000);   // jumps to itself
     vector(0x1000, 0x0000);
-    int10(0x0007);
-    EXPECT_EQ(bda(0x449), 0x07);
-    vector(0x2000, 0x0000);                      // no handler there
+    EXPECT_THROW(int10(0x0007), sim::CpuFault);
+    vector(sim::BIOS_INT10_SEGMENT, sim::BIOS_INT10_OFFSET);
     int10(0x0003);
     EXPECT_EQ(bda(0x449), 0x03);
-}
-
-TEST_F(Chain, NativeHandlersAreRecognisedByAddressAndCanCallOn) {
-    int seen = 0;
-    sim::register_video_handler("test", [&seen](sim::Machine& machine, uint16_t segment, uint16_t offset, Regs& r) {
-        if (segment != 0x3000 || offset != 0x0100) return false;
-        ++seen;
-        if (r.ah() == 0x00) r.ax = 0x0003;   // this hook turns every mode set into mode 03h
-        machine.call_video_handler(0x1000, 0x0000, r);
-        return true;
-    });
-    far_jump(0x1000, 0x0000, sim::BIOS_INT10_SEGMENT, sim::BIOS_INT10_OFFSET);
-    far_jump(0x2000, 0x0000, 0x3000, 0x0100);   // another program hooked over ours
-    vector(0x2000, 0x0000);
-    int10(0x0012);
-    EXPECT_EQ(seen, 1);
-    EXPECT_EQ(bda(0x449), 0x03);
-
-    // A handler that calls itself ends in the BIOS after 16 nested calls.
-    seen = 0;
-    sim::register_video_handler("test", [&seen](sim::Machine& machine, uint16_t segment, uint16_t offset, Regs& r) {
-        if (segment != 0x3000 || offset != 0x0100) return false;
-        ++seen;
-        machine.call_video_handler(0x3000, 0x0100, r);
-        return true;
-    });
-    int10(0x0007);
-    EXPECT_EQ(seen, 16);
-    EXPECT_EQ(bda(0x449), 0x07);
 }
 
 }  // namespace
