@@ -176,6 +176,8 @@ void build_arena(Machine& m) {
 
 }  // namespace
 
+void arena_merge_free(Machine& m) { coalesce(m); }
+
 bool arena_walk(const Machine& m, std::vector<ArenaBlock>& out) {
     out.clear();
     uint16_t mcb = m.read16(DOS_LOL_SEGMENT, DOS_LOL_OFFSET - 2);

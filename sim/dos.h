@@ -93,6 +93,8 @@ uint16_t arena_allocate(Machine& m, uint16_t paragraphs, uint16_t owner, uint16_
                         uint16_t& largest);
 uint16_t arena_free(Machine& m, uint16_t segment);
 uint16_t arena_resize(Machine& m, uint16_t segment, uint16_t paragraphs, uint16_t& largest);
+// Merges runs of free blocks into one.
+void arena_merge_free(Machine& m);
 
 // Console input (DOS 07h semantics): waits for a byte; throws KeySourceEnded at the end of input.
 uint8_t console_read_byte(Machine& m);

@@ -14,6 +14,7 @@
 #include <array>
 #include <memory>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "sim/cpu.h"
@@ -142,13 +143,17 @@ int Machine::exec_program(const std::string& dos_path, const std::string& tail_t
         arena_free(*this, psp);
         largest = 0xFFFF;
     }
+    auto release = [this](std::initializer_list<uint16_t> blocks) {
+        for (uint16_t b : blocks) arena_free(*this, b);
+        arena_merge_free(*this);
+    };
     if (largest < need) {
-        arena_free(*this, env_segment);
+        release({env_segment});
         return -DOS_E_NO_MEMORY;
     }
     const uint16_t size = static_cast<uint16_t>(std::min<uint32_t>(largest, want));
     if (uint16_t e = arena_allocate(*this, size, parent, psp, largest)) {
-        arena_free(*this, env_segment);
+        release({env_segment});
         return -e;
     }
     const uint16_t start = static_cast<uint16_t>(psp + 0x10);
@@ -157,8 +162,7 @@ int Machine::exec_program(const std::string& dos_path, const std::string& tail_t
             const size_t at = relocation_table + i * 4u;
             const uint32_t target = (static_cast<uint32_t>(word_at(bytes, at + 2)) << 4) + word_at(bytes, at);
             if (target + 2 > static_cast<uint32_t>(size - 0x10) * 16) {
-                arena_free(*this, psp);
-                arena_free(*this, env_segment);
+                release({psp, env_segment});
                 return -DOS_E_INVALID_FORMAT;
             }
         }
