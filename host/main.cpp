@@ -45,11 +45,12 @@ int run(int argc, char** argv) {
         dir.create(sim::BoardConfig{}, machine);
     if (machine.drive_c.empty()) machine.drive_c = dir.drive_c();
 
-    std::string error;
-    if (!host::load_program(host::program_file(machine.drive_c), error)) {
+    std::string error, notice;
+    if (!host::load_program(host::program_file(machine.drive_c), error, &notice)) {
         fprintf(stderr, "ogxmode: cannot load C:\\OGXMODE.EXE: %s\n", error.c_str());
         return EXIT_SETUP_FAILED;
     }
+    if (!notice.empty()) fprintf(stderr, "ogxmode: %s\n", notice.c_str());
 
     host::ConsoleLink link(machine);
     machine.host = &link;

@@ -13,6 +13,12 @@ namespace {
 
 constexpr size_t MZ_HEADER_FIELDS = 0x1C;   // fixed part of the header, up to the overlay number
 
+// The video hook as this build assembled it.
+constexpr uint8_t OWN_HOOK_CODE[] = {
+#include "hook_code.inc"
+};
+static_assert(sizeof OWN_HOOK_CODE == RESIDENT_HOOK_SIZE, "hook size");
+
 uint16_t word_at(const std::vector<uint8_t>& data, size_t offset) {
     return static_cast<uint16_t>(data[offset] | (data[offset + 1] << 8));
 }
@@ -56,7 +62,7 @@ bool extract_resident_part(const std::vector<uint8_t>& file, uint8_t* out, std::
     return true;
 }
 
-bool load_program(const std::filesystem::path& file, std::string& error) {
+bool load_program(const std::filesystem::path& file, std::string& error, std::string* notice) {
     std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in) {
         error = file.string() + ": cannot open the program file";
@@ -74,13 +80,22 @@ bool load_program(const std::filesystem::path& file, std::string& error) {
         return false;
     }
     static_assert(offsetof(ResidentData, config) == RESIDENT_HEAD_SIZE, "resident head layout");
-    static_assert(RESIDENT_FILE_PART == RESIDENT_HEAD_SIZE + sizeof(ConfigBlock), "resident part size");
+    static_assert(RESIDENT_CONFIG_PART == RESIDENT_HEAD_SIZE + sizeof(ConfigBlock), "configuration part");
+    static_assert(RESIDENT_FILE_PART == sizeof(ResidentData), "resident part size");
     uint8_t part[RESIDENT_FILE_PART];
     if (!extract_resident_part(data, part, error)) {
         error = file.string() + ": " + error;
         return false;
     }
-    std::memcpy(&resident, part, RESIDENT_FILE_PART);
+    if (std::memcmp(part + offsetof(ResidentData, hook_code), OWN_HOOK_CODE, sizeof OWN_HOOK_CODE) == 0) {
+        std::memcpy(&resident, part, RESIDENT_FILE_PART);
+    } else {
+        std::memcpy(&resident, part, RESIDENT_CONFIG_PART);
+        std::memcpy(resident.hook_code, OWN_HOOK_CODE, sizeof OWN_HOOK_CODE);
+        if (notice)
+            *notice = file.string() + " is not this build's program file (its video hook differs): only its "
+                      "configuration is used. `ogxsim init --force` gives a machine the current file.";
+    }
     return true;
 }
 

@@ -10,9 +10,13 @@
 
 namespace host {
 
-// Bytes of the load image that the program file contributes to `resident`: the 32-byte head (timing
-// register list) and the configuration block.
-constexpr size_t RESIDENT_FILE_PART = 32 + 772;
+// Bytes of the load image that the program file contributes to `resident`: the whole resident part
+// (timing register list, configuration block, mode map, saved handler, current entry, the video hook,
+// the signature record).
+constexpr size_t RESIDENT_FILE_PART = 1324;
+// Of these, the ones that a program file of another build still contributes: the head and the
+// configuration block.
+constexpr size_t RESIDENT_CONFIG_PART = 32 + 772;
 
 // Finds the resident part in an MZ image held in memory and copies RESIDENT_FILE_PART bytes of it to
 // out. On a damaged image returns false with a message naming the fault; out is then untouched.
@@ -20,7 +24,9 @@ bool extract_resident_part(const std::vector<uint8_t>& file, uint8_t* out, std::
 
 // Reads the program file and copies its resident part into `resident`. False with a message when
 // the file is missing, unreadable or not a loadable program; `resident` is then untouched.
-bool load_program(const std::filesystem::path& file, std::string& error);
+// A file whose video hook is not this build's (the generated stand-in of older machines, another
+// build) gives only its configuration; the rest stays this build's, and `notice` says so.
+bool load_program(const std::filesystem::path& file, std::string& error, std::string* notice = nullptr);
 
 // The program file in the drive folder: C:\OGXMODE.EXE, found whatever the case of its host name.
 std::filesystem::path program_file(const std::filesystem::path& drive_c);

@@ -9,18 +9,17 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "records/config_block.h"
 #include "sim/store.h"
-#include "timing/tables.h"
 
 namespace fs = std::filesystem;
 
 namespace sim {
 namespace {
 
-constexpr uint8_t TIMING_REGISTER_LIST[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
-                                              0x09, 0x10, 0x11, 0x15, 0x16, 0x5D, 0x5E, 0xFF};
-constexpr char SIGNATURE[] = "Orvanta GX CUSTOM MONITOR";
+// OGXMODE.EXE as the DOS build made it.
+const unsigned char PROGRAM_FILE[] = {
+#include "ogxmode_exe.inc"
+};
 
 void put16(std::string& s, size_t at, uint16_t v) {
     s[at] = static_cast<char>(v & 0xFF);
@@ -87,31 +86,10 @@ void write_file(const fs::path& p, const std::string& bytes) {
 }  // namespace
 
 std::string program_file_image() {
-    constexpr size_t IMAGE_SIZE = 46 * 1024;
-    std::string image(IMAGE_SIZE, '\0');
-    // Resident part: the timing register list, the configuration block, the mode map, the saved
-    // handler and current entry, the hook code, the signature record.
-    std::memcpy(&image[0], TIMING_REGISTER_LIST, sizeof TIMING_REGISTER_LIST);
-    ConfigBlock block;
-    config_new_block(block);
-    std::memcpy(&image[32], block.bytes(), CONFIG_BLOCK_SIZE);
-    size_t at = 32 + CONFIG_BLOCK_SIZE;
-    uint8_t map[MODE_MAP_LENGTH * 3 + 2];
-    mode_map_store(map);
-    std::memcpy(&image[at], map, sizeof map);
-    at += sizeof map;
-    at += 4;                                 // saved previous handler
-    image[at] = static_cast<char>(0xFF);     // current entry
-    fill_code(image, RESIDENT_HOOK_OFFSET, RESIDENT_SIGNATURE_OFFSET, 0x10);
-    image[RESIDENT_HOOK_OFFSET] = static_cast<char>(0x9C);   // pushf
-    std::memcpy(&image[RESIDENT_SIGNATURE_OFFSET], SIGNATURE, 25);
-    put16(image, RESIDENT_SIGNATURE_OFFSET + 25, 25);
-    put16(image, RESIDENT_SIGNATURE_OFFSET + 27, 0);         // PSP, written at start
-    // The rest of the program.
-    fill_code(image, RESIDENT_PART_SIZE, IMAGE_SIZE - 64, 0x0617);
-    return mz_file(image, PROGRAM_HEADER_PARAGRAPHS, 0x0400, PROGRAM_FILE_ID,
-                   RESIDENT_PART_SIZE, 0x0800);
+    return std::string(reinterpret_cast<const char*>(PROGRAM_FILE), sizeof PROGRAM_FILE);
 }
+
+uint16_t program_file_id() { return static_cast<uint16_t>(PROGRAM_FILE[0x12] | (PROGRAM_FILE[0x13] << 8)); }
 
 std::string diagnostics_file_image() {
     std::string image(9 * 1024, '\0');

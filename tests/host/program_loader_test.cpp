@@ -72,10 +72,36 @@ TEST_F(ProgramLoaderFile, LoadsTheDrivesProgramFileIntoTheResidentData) {
     EXPECT_EQ(resident.timing_register_list[15], 0xFF);
     EXPECT_EQ(resident.config.config_flags, 0x08);
     EXPECT_EQ(resident.config.checksum, 0x21);
+    // The whole resident part comes from the real program file: its hook is this build's.
+    const std::string file = sim::program_file_image();
+    const size_t image = static_cast<size_t>(static_cast<uint8_t>(file[8]) | (static_cast<uint8_t>(file[9]) << 8)) * 16;
+    EXPECT_EQ(std::memcmp(&resident, file.data() + image, sizeof resident), 0);
+    EXPECT_EQ(std::string(resident.signature_text, 25), "Orvanta GX CUSTOM MONITOR");
 
     const std::filesystem::path missing = dir / "nowhere" / "OGXMODE.EXE";
     EXPECT_FALSE(host::load_program(missing, error));
     EXPECT_NE(error.find("cannot open"), std::string::npos);
+}
+
+// A machine made before the real program file keeps working: the old file's configuration is taken,
+// its filler where the hook lies is not, and the run is told how to get the current file.
+TEST_F(ProgramLoaderFile, AFileOfAnotherBuildGivesOnlyItsConfiguration) {
+    std::string bytes = sim::program_file_image();
+    const size_t image = static_cast<size_t>(static_cast<uint8_t>(bytes[8]) | (static_cast<uint8_t>(bytes[9]) << 8)) * 16;
+    bytes[image + 32 + 441] = 5;                                        // monitor_index
+    for (size_t i = 0; i < RESIDENT_HOOK_SIZE; ++i) bytes[image + 992 + i] = static_cast<char>(i * 7);
+    const std::filesystem::path path = dir / "OLD.EXE";
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+
+    std::string error, notice;
+    ASSERT_TRUE(host::load_program(path, error, &notice)) << error;
+    EXPECT_EQ(resident.config.monitor_index, 5);
+    EXPECT_EQ(std::memcmp(resident.hook_code, sim::program_file_image().data() + image + 992, RESIDENT_HOOK_SIZE), 0);
+    EXPECT_NE(notice.find("ogxsim init --force"), std::string::npos) << notice;
+
+    notice.clear();
+    ASSERT_TRUE(host::load_program(host::program_file(machine.drive_c), error, &notice)) << error;
+    EXPECT_TRUE(notice.empty()) << notice;
 }
 
 }  // namespace
