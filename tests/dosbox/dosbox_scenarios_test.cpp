@@ -108,15 +108,37 @@ protected:
         return read_file(program_folder(read_only) / "OGXMODE.EXE");
     }
 
-    // Runs the steps in one DOSBox session on a fresh copy of the program.
-    std::vector<ProgramRun> dos(const std::vector<Step>& steps, bool read_only = false) {
+    // A fresh copy of the program (and the test programs) in the drive folders.
+    void prepare_drives(bool read_only) {
         fs::remove_all(root / "c");
         fs::remove_all(root / "d");
         fs::create_directories(root / "c");
         fs::create_directories(program_folder(read_only));
         write_file(program_folder(read_only) / "OGXMODE.EXE", fresh);
         fs::copy_file(BUILD / "KEYFEED.COM", root / "c" / "KEYFEED.COM");
+        fs::copy_file(BUILD / "HOOKTEST.COM", root / "c" / "HOOKTEST.COM");
+    }
 
+    // Runs C:\RUN.BAT in one DOSBox session, from the program's drive.
+    void session(const std::string& bat, bool read_only) {
+        write_file(root / "c" / "RUN.BAT", bat);
+        std::string command = "cd '" + root.string() + "' && HOME='" + (root / "home").string() +
+                              "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 dosbox -conf dosbox.conf"
+                              " -c 'mount c \"" + (root / "c").string() + "\"'";
+        if (read_only) command += " -c 'mount d \"" + (root / "d").string() + "\" -t cdrom'";
+        command += std::string(" -c '") + (read_only ? "d:" : "c:") + "' -c 'call C:\\RUN.BAT' -c exit > dosbox.log 2>&1";
+        auto start = std::chrono::steady_clock::now();
+        int status = std::system(command.c_str());
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "DOSBox did not end by itself (status " << status << "): " << read_file(root / "dosbox.log");
+        std::printf("[ DOSBox   ] %s: %.2f s\n", ::testing::UnitTest::GetInstance()->current_test_info()->name(),
+                    seconds);
+    }
+
+    // Runs the steps in one DOSBox session on a fresh copy of the program.
+    std::vector<ProgramRun> dos(const std::vector<Step>& steps, bool read_only = false) {
+        prepare_drives(read_only);
         std::string bat = "@ECHO OFF\r\n";
         for (size_t i = 0; i < steps.size(); ++i) {
             const std::string n = std::to_string(i);
@@ -137,20 +159,7 @@ protected:
             bat += ":N" + n + "\r\nC:\\KEYFEED.COM D\r\nC:\r\nREN SCREENS.BIN SCR" + n + ".BIN\r\n";
             bat += read_only ? "D:\r\n" : "";
         }
-        write_file(root / "c" / "RUN.BAT", bat);
-
-        std::string command = "cd '" + root.string() + "' && HOME='" + (root / "home").string() +
-                              "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 dosbox -conf dosbox.conf"
-                              " -c 'mount c \"" + (root / "c").string() + "\"'";
-        if (read_only) command += " -c 'mount d \"" + (root / "d").string() + "\" -t cdrom'";
-        command += std::string(" -c '") + (read_only ? "d:" : "c:") + "' -c 'call C:\\RUN.BAT' -c exit > dosbox.log 2>&1";
-        auto start = std::chrono::steady_clock::now();
-        int status = std::system(command.c_str());
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << "DOSBox did not end by itself (status " << status << "): " << read_file(root / "dosbox.log");
-        std::printf("[ DOSBox   ] %s: %.2f s\n", ::testing::UnitTest::GetInstance()->current_test_info()->name(),
-                    seconds);
+        session(bat, read_only);
 
         std::vector<ProgramRun> runs;
         for (size_t i = 0; i < steps.size(); ++i) {
@@ -317,6 +326,19 @@ TEST_F(DosboxScenario, InteractiveStartPageChangeAndEsc) {
     EXPECT_NE(s[4].find("Copyright"), std::string::npos) << s[4];
     EXPECT_EQ(d[0].code, 0);
     expect_only_block_changed(program_file());
+}
+
+// The video hook, run by a real x86 from the program file's resident part (tests/dosbox/hooktest.asm):
+// mode sets through it get the entry's registers written after the BIOS call, other calls pass
+// through, and the caller gets its registers and flags back.
+TEST_F(DosboxScenario, VideoHookOfTheProgramFileRunsOnARealProcessor) {
+    prepare_drives(false);
+    session("@ECHO OFF\r\nHOOKTEST.COM > C:\\HOOK.TXT\r\nIF ERRORLEVEL 1 GOTO BAD\r\nECHO 0 > C:\\RC.TXT\r\n"
+            "GOTO END\r\n:BAD\r\nECHO 1 > C:\\RC.TXT\r\n:END\r\n",
+            false);
+    EXPECT_EQ(without_cr(read_file(root / "c" / "HOOK.TXT")), "HOOK PPPPPP\n");
+    EXPECT_EQ(read_file(root / "c" / "RC.TXT").substr(0, 1), "0");
+    EXPECT_EQ(program_file(), fresh);
 }
 
 }  // namespace
