@@ -14,6 +14,7 @@
 
 #include "sim/cp437.h"
 #include "term/keymap.h"
+#include "term/monitor_feed.h"
 #include "term/text_screen.h"
 #include "term/view.h"
 
@@ -128,13 +129,24 @@ bool ConsoleLink::pump_terminal(bool wait) {
             return pump_stream(wait);
         }
     }
-    view_->show(term::read_text_screen(machine_));
-    const int timeout = machine_.keys.empty() ? ms_to_next_second() : 0;
-    if (view_->read_key(timeout, code, function_key)) {
-        push_key(code, function_key);
-        while (view_->read_key(0, code, function_key)) push_key(code, function_key);
+    if (!feed_) {
+        feed_ = std::make_unique<term::MonitorFeed>();
+        feed_->follow_program_file(machine_.drive_c);
     }
-    return true;
+    for (;;) {
+        // A changed picture held back by the frame rate is drawn when its time comes, unless a key
+        // comes first.
+        const int due = feed_->show(machine_, *view_, term::MonitorFeed::Clock::now());
+        int timeout = machine_.keys.empty() ? ms_to_next_second() : 0;
+        const bool frame_pending = due >= 0 && due < timeout;
+        if (frame_pending) timeout = due;
+        if (view_->read_key(timeout, code, function_key)) {
+            push_key(code, function_key);
+            while (view_->read_key(0, code, function_key)) push_key(code, function_key);
+            return true;
+        }
+        if (!frame_pending) return true;
+    }
 }
 
 void ConsoleLink::console_output(const char* text, size_t length, bool from_program) {

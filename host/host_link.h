@@ -9,7 +9,10 @@
 
 #include "sim/machine.h"
 
-namespace term { class TerminalView; }
+namespace term {
+class TerminalView;
+class MonitorFeed;
+}
 
 namespace host {
 
@@ -43,6 +46,7 @@ private:
     bool pending_cr_ = false;       // a CR at the end of the last output, waiting for its LF
     FILE* display_ = nullptr;            // the terminal drawn on, when it is not standard output
     std::unique_ptr<term::TerminalView> view_;
+    std::unique_ptr<term::MonitorFeed> feed_;
 };
 
 // Milliseconds until the next second of the calendar clock begins (1-1000).

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "records/resident_data.h"
@@ -96,6 +97,32 @@ bool load_program(const std::filesystem::path& file, std::string& error, std::st
             *notice = file.string() + " is not this build's program file (its video hook differs): only its "
                       "configuration is used. `ogxsim init --force` gives a machine the current file.";
     }
+    return true;
+}
+
+bool configured_monitor(const std::filesystem::path& drive_c, uint8_t& monitor, std::string& error) {
+    const std::filesystem::path file = program_file(drive_c);
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+        error = file.string() + ": not a readable file";
+        return false;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = file.string() + ": cannot open the program file";
+        return false;
+    }
+    const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        error = file.string() + ": read error";
+        return false;
+    }
+    static uint8_t part[RESIDENT_FILE_PART];
+    if (!extract_resident_part(data, part, error)) {
+        error = file.string() + ": " + error;
+        return false;
+    }
+    monitor = part[RESIDENT_HEAD_SIZE + offsetof(ConfigBlock, monitor_index)];
     return true;
 }
 

@@ -28,6 +28,10 @@ bool extract_resident_part(const std::vector<uint8_t>& file, uint8_t* out, std::
 // build) gives only its configuration; the rest stays this build's, and `notice` says so.
 bool load_program(const std::filesystem::path& file, std::string& error, std::string* notice = nullptr);
 
+// The monitor the configuration block of the program file names (its monitor_index), read from the
+// file as it stands. False with a message when the file cannot be read or is not a loadable program.
+bool configured_monitor(const std::filesystem::path& drive_c, uint8_t& monitor, std::string& error);
+
 // The program file in the drive folder: C:\OGXMODE.EXE, found whatever the case of its host name.
 std::filesystem::path program_file(const std::filesystem::path& drive_c);
 

@@ -91,19 +91,7 @@ Rgb grey(Rgb c) {
     return Rgb{y, y, y};
 }
 
-class Picture {
-public:
-    Picture(unsigned w, unsigned h) : width(w), height(h), pixels(static_cast<size_t>(w) * h * 3) {}
-    void set(unsigned x, unsigned y, Rgb c) {
-        if (x >= width || y >= height) return;
-        size_t at = (static_cast<size_t>(y) * width + x) * 3;
-        pixels[at] = c.r;
-        pixels[at + 1] = c.g;
-        pixels[at + 2] = c.b;
-    }
-    unsigned width, height;
-    std::vector<uint8_t> pixels;
-};
+void put(Picture& p, unsigned x, unsigned y, Rgb c) { p.set(x, y, c.r, c.g, c.b); }
 
 uint16_t font_for(unsigned char_height) {
     if (char_height >= 16) return bios::ROM_FONT_8X16;
@@ -152,7 +140,7 @@ Picture draw_text(const Machine& m, const TextView& t) {
             for (unsigned i = 0; i < ch; ++i) {
                 uint8_t bits = i < font_rows ? m.read8(0xC000, static_cast<uint16_t>(font + character * font_rows + i)) : 0;
                 if (underline && i == ch - 2) bits = 0xFF;
-                for (unsigned b = 0; b < 8; ++b) p.set(column * 8 + b, row * ch + i, ((bits >> (7 - b)) & 1) ? fg : bg);
+                for (unsigned b = 0; b < 8; ++b) put(p, column * 8 + b, row * ch + i, ((bits >> (7 - b)) & 1) ? fg : bg);
             }
         }
     }
@@ -192,7 +180,7 @@ Picture draw_graphics(const Machine& m) {
                 case ModeKind::Text:
                     break;
             }
-            p.set(x, y, rgb);
+            put(p, x, y, rgb);
         }
     }
     return p;
@@ -204,21 +192,12 @@ Picture scaled(const Picture& in, unsigned sx, unsigned sy) {
     for (unsigned y = 0; y < out.height; ++y)
         for (unsigned x = 0; x < out.width; ++x) {
             size_t from = (static_cast<size_t>(y / sy) * in.width + x / sx) * 3;
-            out.set(x, y, Rgb{in.pixels[from], in.pixels[from + 1], in.pixels[from + 2]});
+            out.set(x, y, in.pixels[from], in.pixels[from + 1], in.pixels[from + 2]);
         }
     return out;
 }
 
-bool save_png(const Picture& p, const std::string& path, std::string& error) {
-    namespace fs = std::filesystem;
-    fs::path target(path);
-    fs::path temp = target;
-    temp += ".tmp";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) {
-        error = "cannot create the file";
-        return false;
-    }
+bool encode_png(const Picture& p, FILE* f) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     bool ok = png && info;
@@ -236,6 +215,31 @@ bool save_png(const Picture& p, const std::string& path, std::string& error) {
         }
     }
     if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
+    return ok;
+}
+
+bool save_png(const Picture& p, const std::string& path, std::string& error) {
+    namespace fs = std::filesystem;
+    if (p.width == 0 || p.height == 0) {
+        error = "there is no picture to write";
+        return false;
+    }
+    if (path == "-") {
+        if (!encode_png(p, stdout) || std::fflush(stdout) != 0) {
+            error = "cannot write the picture to standard output";
+            return false;
+        }
+        return true;
+    }
+    fs::path target(path);
+    fs::path temp = target;
+    temp += ".tmp";
+    FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f) {
+        error = "cannot create the file";
+        return false;
+    }
+    bool ok = encode_png(p, f);
     bool closed = std::fclose(f) == 0;
     std::error_code ec;
     if (!ok || !closed) {
@@ -273,7 +277,7 @@ std::vector<std::string> screen_lines_utf8(const Machine& machine) {
     return lines;
 }
 
-bool write_screen_png(const Machine& machine, const std::string& path, std::string& error) {
+Picture screen_frame(const Machine& machine) {
     TextView t{};
     Picture picture = text_view(machine, t) ? draw_text(machine, t) : draw_graphics(machine);
     if (!machine.second_adapter_active() && !machine.board.colour_display)
@@ -283,6 +287,15 @@ bool write_screen_png(const Machine& machine, const std::string& path, std::stri
             picture.pixels[i + 1] = g.g;
             picture.pixels[i + 2] = g.b;
         }
+    return picture;
+}
+
+bool write_png(const Picture& picture, const std::string& path, std::string& error) {
+    return save_png(picture, path, error);
+}
+
+bool write_screen_png(const Machine& machine, const std::string& path, std::string& error) {
+    Picture picture = screen_frame(machine);
     unsigned sx = picture.width <= 360 ? 2 : 1;
     unsigned sy = picture.height <= 240 ? 2 : 1;
     return save_png(scaled(picture, sx, sy), path, error);

@@ -4,6 +4,7 @@
 #include <curses.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -29,6 +30,13 @@ constexpr short PC_TO_CURSES[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_C
 
 uint32_t cell_value(uint16_t cell, bool mono) { return cell | (mono ? MONO_CELL : 0u); }
 
+bool starts_with(const char* text, const char* prefix) {
+    return text && strncmp(text, prefix, strlen(prefix)) == 0;
+}
+
+// The monitor's screen is 4:3.
+constexpr double SCREEN_ASPECT = 4.0 / 3.0;
+
 }  // namespace
 
 void prepare_locale() {
@@ -41,6 +49,7 @@ TerminalView::TerminalView(FILE* out, FILE* in, const char* type) {
     // every start.
     static const bool locale_ready = (prepare_locale(), true);
     (void)locale_ready;
+    out_ = out;
     screen_ = newterm(type, out, in);
     if (!screen_) {
         const char* name = type ? type : getenv("TERM");
@@ -80,6 +89,16 @@ TerminalView::TerminalView(FILE* out, FILE* in, const char* type) {
                     init_pair(static_cast<short>(1 + bg * 8 + fg), PC_TO_CURSES[fg], PC_TO_CURSES[bg]);
         }
     }
+    caps_ = detect_picture_caps(has_colors() ? COLORS : 0);
+    struct winsize size {};
+    if (ioctl(fileno(out), TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0 && size.ws_xpixel > 0 &&
+        size.ws_ypixel > 0) {
+        caps_.cell_width = size.ws_xpixel / size.ws_col;
+        caps_.cell_height = size.ws_ypixel / size.ws_row;
+    }
+    const char* term = type ? type : getenv("TERM");
+    title_usable_ = term && *term && !starts_with(term, "linux") && !starts_with(term, "vt") &&
+                    !starts_with(term, "dumb") && !starts_with(term, "cons");
 }
 
 TerminalView::~TerminalView() {
@@ -87,9 +106,46 @@ TerminalView::~TerminalView() {
     delscreen(screen_);
 }
 
+void TerminalView::write_raw(const std::string& bytes) {
+    if (bytes.empty()) return;
+    fwrite(bytes.data(), 1, bytes.size(), out_);
+    fflush(out_);
+}
+
+void TerminalView::set_title(const std::string& title) {
+    if (!title_usable_ || title == title_) return;
+    std::string bytes;
+    if (!title_pushed_) {
+        bytes += "\x1b[22;0t";   // the terminal keeps its own title on its stack
+        title_pushed_ = true;
+    }
+    bytes += "\x1b]2;" + title + "\x07";
+    title_ = title;
+    write_raw(bytes);
+}
+
+void TerminalView::leave_graphics() {
+    if (!graphics_) return;
+    if (image_shown_ && caps_.protocol == PictureProtocol::Kitty) write_raw("\x1b_Ga=d\x1b\\");
+    graphics_ = false;
+    image_shown_ = false;
+    symbols_ = SymbolFrame{};
+    status_drawn_.clear();
+    drawn_.assign(drawn_.size(), NOT_DRAWN);
+    repaint_ = true;
+    cursor_mode_ = -1;
+}
+
 void TerminalView::leave() {
     if (!shown_) return;
     set_term(screen_);
+    leave_graphics();
+    if (title_pushed_) {
+        write_raw("\x1b[23;0t");
+        title_pushed_ = false;
+        title_.clear();
+    }
+    ++size_generation_;
     endwin();
     shown_ = false;
     repaint_ = true;
@@ -131,7 +187,7 @@ void TerminalView::put_text(int row, int column, const char* text, uint8_t attri
                 static_cast<uint8_t>(text[i]) | static_cast<uint32_t>(attribute) << 8;
 }
 
-void TerminalView::compose(const TextScreen& s, int lines, int cols) {
+void TerminalView::compose(const TextScreen& s, int lines, int cols, const std::string& status) {
     frame_.assign(static_cast<size_t>(lines * cols), 0x20u | PLAIN << 8);
     cursor_row_ = cursor_column_ = -1;
     auto centred = [&](int row, const std::string& text) {
@@ -159,7 +215,14 @@ void TerminalView::compose(const TextScreen& s, int lines, int cols) {
     for (int r = 0; r < shown_rows; ++r)
         for (int c = 0; c < shown_cols; ++c)
             frame_[static_cast<size_t>(r * cols + c)] = cell_value(s.cell(r, c), s.mono);
+    if (!cropped && !status.empty()) {
+        if (shown_rows < lines)
+            put_text(shown_rows, 0, status.c_str(), PLAIN);
+        else
+            set_title(status);
+    }
     if (cropped) {
+        if (!status.empty()) set_title(status);
         snprintf(line, sizeof line, " %d x %d text: columns 1-%d, rows 1-%d shown; a terminal of %d x %d shows all ",
                  s.columns, s.rows, shown_cols, shown_rows, s.columns, s.rows + 1);
         std::string notice(line);
@@ -181,19 +244,25 @@ void TerminalView::draw_cell(int row, int column, uint32_t value) {
     mvwadd_wch(stdscr, row, column, &cc);   // ERR in the last cell only means "cannot advance"
 }
 
-void TerminalView::show(const TextScreen& s) {
-    set_term(screen_);
+bool TerminalView::track_size() {
     if (!shown_) {
         shown_ = true;
         note_screen_active(true);
     }
-    if (LINES != lines_ || COLS != cols_) {
-        lines_ = LINES;
-        cols_ = COLS;
-        drawn_.assign(static_cast<size_t>(lines_ * cols_), NOT_DRAWN);
-        repaint_ = true;
-    }
-    compose(s, lines_, cols_);
+    if (LINES == lines_ && COLS == cols_) return false;
+    lines_ = LINES;
+    cols_ = COLS;
+    drawn_.assign(static_cast<size_t>(lines_ * cols_), NOT_DRAWN);
+    repaint_ = true;
+    ++size_generation_;
+    return true;
+}
+
+void TerminalView::show(const TextScreen& s, const std::string& status) {
+    set_term(screen_);
+    track_size();
+    leave_graphics();
+    compose(s, lines_, cols_, status);
     for (int r = 0; r < lines_; ++r)
         for (int c = 0; c < cols_; ++c) {
             const size_t i = static_cast<size_t>(r * cols_ + c);
@@ -213,6 +282,80 @@ void TerminalView::show(const TextScreen& s) {
         repaint_ = false;
     }
     wrefresh(stdscr);
+}
+
+void TerminalView::show_graphics(const GraphicsScreen& g) {
+    set_term(screen_);
+    track_size();
+    if (lines_ < MIN_LINES || cols_ < MIN_COLS) {
+        TextScreen none;
+        none.text = false;
+        show(none);
+        return;
+    }
+    std::string out;
+    if (!graphics_ || repaint_) {
+        // The cells go: the terminal is cleared once, then holds only what is written here.
+        if (cursor_mode_ != 0) {
+            curs_set(0);
+            cursor_mode_ = 0;
+        }
+        wrefresh(stdscr);
+        out += "\x1b[0m\x1b[2J";
+        graphics_ = true;
+        repaint_ = false;
+        image_shown_ = false;
+        symbols_ = SymbolFrame{};
+        status_drawn_.clear();
+        picture_rows_ = picture_columns_ = 0;
+    }
+    // The 4:3 screen, as large as fits above the status line.
+    const double cell_ratio = caps_.cell_width > 0 && caps_.cell_height > 0
+                                  ? static_cast<double>(caps_.cell_height) / caps_.cell_width
+                                  : 2.0;
+    const int room = lines_ - 1;
+    int rows = room;
+    int columns = static_cast<int>(rows * cell_ratio * SCREEN_ASPECT + 0.5);
+    if (columns > cols_) {
+        columns = cols_;
+        rows = std::min(room, static_cast<int>(columns / (cell_ratio * SCREEN_ASPECT) + 0.5));
+    }
+    const int top = (room - rows) / 2, left = (cols_ - columns) / 2;
+    if (rows != picture_rows_ || columns != picture_columns_ || top != picture_top_ || left != picture_left_) {
+        if (picture_rows_ || picture_columns_) out += "\x1b[0m\x1b[2J";
+        picture_rows_ = rows;
+        picture_columns_ = columns;
+        picture_top_ = top;
+        picture_left_ = left;
+        symbols_ = SymbolFrame{};
+        status_drawn_.clear();
+    }
+    if (g.picture && caps_.protocol != PictureProtocol::Symbols) {
+        out += image_output(*g.picture, columns, rows, top, left, caps_);
+        image_shown_ = true;
+        symbols_ = SymbolFrame{};
+    } else {
+        SymbolFrame frame = g.picture ? render_symbols(*g.picture, columns, rows, caps_.colours)
+                                      : text_frame(columns, rows, g.notice, caps_.colours);
+        if (image_shown_) {
+            if (caps_.protocol == PictureProtocol::Kitty) out += "\x1b_Ga=d\x1b\\";
+            image_shown_ = false;
+            symbols_ = SymbolFrame{};
+        }
+        out += symbol_update(symbols_.cells.empty() ? nullptr : &symbols_, frame, top, left, caps_.colours);
+        symbols_ = std::move(frame);
+    }
+    if (g.status != status_drawn_) {
+        // The last column stays empty: writing it could scroll the terminal.
+        std::string text = g.status.substr(0, static_cast<size_t>(cols_ - 1));
+        char move[40];
+        snprintf(move, sizeof move, "\x1b[%d;1H\x1b[0m", lines_);
+        out += move;
+        out += text;
+        out += "\x1b[K";
+        status_drawn_ = g.status;
+    }
+    write_raw(out);
 }
 
 bool TerminalView::read_key(int timeout_ms, int& code, bool& function_key) {

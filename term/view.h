@@ -4,14 +4,21 @@
 // costs a few bytes on the terminal. 80 x 25 is the least it needs; on a smaller terminal it says so
 // (and draws the screen again once the terminal grows). A text screen larger than the terminal
 // (the 132-column and 43-row modes) is shown from its top-left corner, with a notice on the last
-// terminal row; a graphics mode is named in a notice, its picture is not shown.
+// terminal row.
+//
+// A graphics mode is shown as a picture (term/picture.h) of the monitor's 4:3 screen, as large as
+// the terminal allows above a status line; symbols are drawn cell by cell where they changed.
+// The status line of a text screen goes to the row below it when the terminal has one, else to
+// the terminal's title.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "term/picture.h"
 #include "term/text_screen.h"
 
 struct screen;
@@ -36,7 +43,23 @@ public:
     TerminalView& operator=(const TerminalView&) = delete;
 
     // Draws what changed since the last call, and the cursor; comes back from leave() first.
-    void show(const TextScreen& screen);
+    // status: the live mode, outside the simulated screen (empty: none).
+    void show(const TextScreen& screen, const std::string& status = {});
+
+    // A graphics mode: the monitor's picture (null: the screen is blank with the notice lines).
+    struct GraphicsScreen {
+        const sim::Picture* picture = nullptr;
+        std::vector<std::string> notice;
+        std::string status;
+    };
+    // Draws the picture (what changed of it, in symbols) and the status line; comes back from
+    // leave() first. A terminal below 80 x 25 gets the notice of the text view instead.
+    void show_graphics(const GraphicsScreen& screen);
+    // Changes whenever the terminal's size does (and at leave()): a picture drawn for the old
+    // size must be drawn again.
+    unsigned size_generation() const { return size_generation_; }
+    const PictureCaps& picture_caps() const { return caps_; }
+    void set_picture_caps(const PictureCaps& caps) { caps_ = caps; }
     // Gives the terminal back to line output (endwin); the next show() repaints the whole terminal.
     void leave();
     bool shown() const { return shown_; }
@@ -49,7 +72,11 @@ private:
     struct Style { unsigned attrs; short pair; };
     enum class Colours { None, Eight, Sixteen };
 
-    void compose(const TextScreen& s, int lines, int cols);
+    void compose(const TextScreen& s, int lines, int cols, const std::string& status);
+    bool track_size();
+    void leave_graphics();
+    void write_raw(const std::string& bytes);
+    void set_title(const std::string& title);
     void put_text(int row, int column, const char* text, uint8_t attribute);
     void draw_cell(int row, int column, uint32_t value);
     Style style(uint8_t attribute, bool mono) const;
@@ -63,6 +90,18 @@ private:
     std::vector<uint32_t> drawn_;    // what was drawn there
     int cursor_row_ = -1, cursor_column_ = -1;
     int cursor_mode_ = -1;
+
+    FILE* out_ = nullptr;
+    PictureCaps caps_;
+    unsigned size_generation_ = 0;
+    bool graphics_ = false;             // the terminal holds the graphics view, not the cells
+    bool image_shown_ = false;          // ... with an image of a picture protocol in it
+    int picture_top_ = 0, picture_left_ = 0, picture_rows_ = 0, picture_columns_ = 0;
+    SymbolFrame symbols_;               // symbols on the terminal (empty: unknown)
+    std::string status_drawn_;
+    bool title_usable_ = false;
+    bool title_pushed_ = false;
+    std::string title_;
 };
 
 }  // namespace term

@@ -3,14 +3,16 @@
 //   ogxsim init [options]       a new machine
 //   ogxsim show                 board, mode, INT 10h vector, refresh code, memory clock, live timing
 //   ogxsim regs                 the register files
-//   ogxsim screen [--png FILE]  the text screen, or the picture as PNG
+//   ogxsim screen [--png FILE|- [--monitor]]   the text screen, or the picture as PNG
 //   ogxsim int10 AX [BX [CX [DX]]]   an INT 10h call through the vector, as another program makes it
 //   ogxsim run PROGRAM [WORDS...]    a DOS program from drive C: on the simulated PC's CPU
+//   ogxsim view                 the display on the terminal, as ogxmode shows it, until Esc or q
 //
 // Every command takes --machine DIR and --help. Bad arguments: a message on standard error, exit 2.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -26,12 +28,16 @@
 
 #include "host/host_link.h"
 #include "host/platform_host.h"
+#include "host/program_loader.h"
 #include "sim/cpu.h"
 #include "sim/dos.h"
 #include "sim/machine.h"
+#include "sim/monitor.h"
 #include "sim/render.h"
 #include "sim/store.h"
 #include "term/signals.h"
+#include "term/monitor_feed.h"
+#include "term/view.h"
 
 namespace {
 
@@ -291,6 +297,14 @@ int cmd_show(const Parsed& p) {
     const sim::Machine::Timing t = machine.live_timing();
     printf("Timing:           %.1f kHz horizontal, %.1f Hz refresh (pixel clock %.3f MHz, totals %d x %d)\n",
            t.h_khz, t.v_hz, t.pixel_clock_mhz, t.h_total, t.v_total);
+    const sim::CrtRaster r = sim::crt_raster(machine.vga);
+    const unsigned d = r.dots_per_char;
+    printf("Horizontal sync:  dots %u-%u (%u dots, %s); front porch %u dots, back porch %u dots, display %u dots\n",
+           r.h_sync_start * d, r.h_sync_end * d, r.h_sync_width(), r.h_sync_negative ? "negative" : "positive",
+           r.h_front_porch(), r.picture_left(), r.h_display * d);
+    printf("Vertical sync:    lines %u-%u (%u lines, %s); front porch %u lines, back porch %u lines, display %u lines\n",
+           r.v_sync_start, r.v_sync_end, r.v_sync_width(), r.v_sync_negative ? "negative" : "positive",
+           r.v_front_porch(), r.picture_top(), r.v_display);
     return 0;
 }
 
@@ -320,6 +334,26 @@ int cmd_screen(const Parsed& p) {
     sim::MachineDir dir(p.machine);
     sim::Machine machine;
     load_existing(dir, machine);
+    if (p.has("--monitor") && !p.has("--png")) throw UsageError("--monitor goes with --png FILE");
+    if (p.has("--monitor")) {
+        // The monitor of the program file's configuration (the multisync range when it cannot be read).
+        uint8_t monitor = 0;
+        std::string error;
+        sim::MonitorRange range = sim::multisync_range();
+        if (host::configured_monitor(dir.drive_c(), monitor, error))
+            range = sim::monitor_range(monitor);
+        else
+            fprintf(stderr, "ogxsim screen: %s; the monitor is taken as multisync\n", error.c_str());
+        const sim::MonitorView view = sim::monitor_view(machine, range);
+        if (!sim::write_png(view.picture, p.options.at("--png"), error)) {
+            fprintf(stderr, "ogxsim screen: %s: %s\n", p.options.at("--png").c_str(), error.c_str());
+            return EXIT_FAILED;
+        }
+        if (!view.in_range)
+            fprintf(stderr, "ogxsim screen: the timing (%.1f kHz, %.1f Hz) is out of the monitor's range\n",
+                    view.raster.h_khz, view.raster.v_hz);
+        return 0;
+    }
     if (p.has("--png")) {
         std::string error;
         if (!sim::write_screen_png(machine, p.options.at("--png"), error)) {
@@ -432,6 +466,29 @@ int cmd_run(const Parsed& p) {
     return code;
 }
 
+// The display on the terminal until Esc or q; the machine is not changed.
+int cmd_view(const Parsed& p) {
+    sim::MachineDir dir(p.machine);
+    sim::Machine machine;
+    load_existing(dir, machine);
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        fprintf(stderr, "ogxsim view: needs a terminal\n");
+        return EXIT_FAILED;
+    }
+    term::TerminalView view(stdout, stdin);
+    term::MonitorFeed feed;
+    feed.follow_program_file(dir.drive_c());
+    for (;;) {
+        const int due = feed.show(machine, view, term::MonitorFeed::Clock::now());
+        int code = 0;
+        bool function_key = false;
+        if (view.read_key(due >= 0 ? due : -1, code, function_key) && !function_key &&
+            (code == 0x1B || code == 'q' || code == 'Q'))
+            break;
+    }
+    return 0;
+}
+
 struct Entry {
     Command command;
     std::function<int(const Parsed&)> run;
@@ -449,7 +506,7 @@ const std::vector<Entry>& commands() {
         {{"show", "[--machine DIR]",
           "Prints the board, the current video mode, the INT 10h vector, the refresh code in CR5B,\n"
           "the programmed memory clock and the timing that the live CRT controller values and the\n"
-          "pixel clock give.\n",
+          "pixel clock give, with the sync positions and porches in dots and lines.\n",
           {}, {}, 0, 0},
          cmd_show},
         {{"regs", "[--machine DIR]",
@@ -457,9 +514,12 @@ const std::vector<Entry>& commands() {
           "Miscellaneous Output, sequencer, graphics controller.\n",
           {}, {}, 0, 0},
          cmd_regs},
-        {{"screen", "[--png FILE] [--machine DIR]",
-          "Prints the text screen as UTF-8, one line a row; with --png, writes the picture.\n",
-          {"--png"}, {}, 0, 0},
+        {{"screen", "[--png FILE|- [--monitor]] [--machine DIR]",
+          "Prints the text screen as UTF-8, one line a row; with --png, writes the picture (- for\n"
+          "standard output). --monitor writes it as the configured monitor shows it: the whole\n"
+          "raster between two sync pulses, the picture placed by the sync positions, the blanking\n"
+          "black, or a blank screen with an out-of-range notice.\n",
+          {"--png"}, {"--monitor"}, 0, 0},
          cmd_screen},
         {{"int10", "AX [BX [CX [DX]]] [--machine DIR]",
           "Issues INT 10h through the interrupt vector with the registers given (hexadecimal; the\n"
@@ -475,6 +535,11 @@ const std::vector<Entry>& commands() {
           "C:\\COMMAND.COM /C runs one command line.\n",
           {}, {}, 1, 1000, true},
          cmd_run},
+        {{"view", "[--machine DIR]",
+          "Shows the display on the terminal as ogxmode does (a graphics mode as the monitor shows\n"
+          "it, with a status line) until Esc or q. The machine is not changed.\n",
+          {}, {}, 0, 0},
+         cmd_view},
     };
     return list;
 }

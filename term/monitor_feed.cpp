@@ -1,0 +1,99 @@
+// The terminal's feed of the simulated display.
+#include "term/monitor_feed.h"
+
+#include <cstring>
+#include <vector>
+
+#include "host/program_loader.h"
+#include "sim/checksum.h"
+#include "sim/machine.h"
+#include "term/text_screen.h"
+#include "term/view.h"
+
+namespace term {
+namespace {
+
+uint64_t mix(uint64_t h, uint64_t v) {
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    return h;
+}
+
+}  // namespace
+
+uint64_t display_fingerprint(const sim::Machine& machine) {
+    const sim::Vga& v = machine.vga;
+    uint64_t h = 0;
+    // Register files (the mode record, the clocks and the DAC included); the index registers,
+    // latches and toggles do not change the picture.
+    sim::Vga regs;
+    std::memcpy(&regs, &v, sizeof regs);
+    regs.crtc_index = regs.seq_index = regs.gc_index = regs.attr_index = regs.attr_flipflop = 0;
+    regs.dac_write_index = regs.dac_read_index = regs.dac_component = regs.dac_reading = 0;
+    regs.status_toggle = 0;
+    std::memset(regs.latch, 0, sizeof regs.latch);
+    regs.engine = sim::Engine{};
+    regs.clock = sim::ClockSynth{};
+    std::memset(regs.second.memory, 0, sizeof regs.second.memory);
+    h = mix(h, sim::crc32c(&regs.misc_output, sizeof regs - offsetof(sim::Vga, misc_output)));
+    h = mix(h, sim::crc32c(v.second.memory, sizeof v.second.memory));
+    h = mix(h, machine.board.colour_display);
+    // Video memory: the pages that were ever written (the others hold zeros).
+    static thread_local std::vector<unsigned char> pages;
+    sim::resident_pages(machine.vram, pages);
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (!pages[i]) continue;
+        const size_t at = i * page;
+        const size_t length = std::min(page, machine.vram.size() - at);
+        h = mix(h, (static_cast<uint64_t>(i) << 32) | sim::crc32c(machine.vram.data() + at, length));
+    }
+    // The font in the video ROM and the BIOS data area (text views read mode, page and cursor there).
+    h = mix(h, sim::crc32c(machine.memory.data() + 0x400, 0x100));
+    return h;
+}
+
+void MonitorFeed::refresh_range() {
+    if (drive_c_.empty()) return;
+    std::error_code ec;
+    const auto time = std::filesystem::last_write_time(host::program_file(drive_c_), ec);
+    if (ec || time == program_time_) return;
+    program_time_ = time;
+    uint8_t monitor = 0;
+    std::string error;
+    range_ = host::configured_monitor(drive_c_, monitor, error) ? sim::monitor_range(monitor) : sim::multisync_range();
+}
+
+int MonitorFeed::show(const sim::Machine& machine, TerminalView& view, Clock::time_point now) {
+    const sim::CrtRaster raster = sim::crt_raster(machine.vga);
+    const bool graphics = !machine.second_adapter_active() && machine.vga.mode.kind != sim::ModeKind::Text;
+    if (!graphics) {
+        drawn_ = false;
+        view.show(read_text_screen(machine),
+                  machine.second_adapter_active() ? std::string() : sim::mode_status(machine, raster));
+        return -1;
+    }
+    refresh_range();
+    const uint64_t key = mix(mix(display_fingerprint(machine), view.size_generation()),
+                             static_cast<uint64_t>(range_.h_max_khz * 10) << 16 | static_cast<uint64_t>(range_.v_max_hz * 10));
+    if (drawn_ && key == drawn_key_) return -1;
+    if (drawn_ && now - last_frame_ < interval_)
+        return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(interval_ - (now - last_frame_)).count());
+    const sim::MonitorView monitor = sim::monitor_view(machine, range_);
+    TerminalView::GraphicsScreen screen;
+    if (monitor.in_range) {
+        screen.picture = &monitor.picture;
+    } else {
+        const std::string text = sim::out_of_range_text(monitor.raster);
+        const size_t cut = text.find('\n');
+        screen.notice = {text.substr(0, cut), text.substr(cut + 1)};
+    }
+    screen.status = sim::mode_status(machine, monitor.raster);
+    view.show_graphics(screen);
+    drawn_ = true;
+    drawn_key_ = key;
+    last_frame_ = now;
+    ++frames_;
+    return -1;
+}
+
+}  // namespace term

@@ -1,0 +1,254 @@
+// Pictures on a terminal through libchafa.
+#include "term/picture.h"
+
+#include <chafa.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+extern char** environ;
+
+namespace term {
+namespace {
+
+bool starts_with(const char* text, const char* prefix) {
+    return text && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+ChafaCanvasMode canvas_mode(SymbolColours colours) {
+    switch (colours) {
+        case SymbolColours::Direct: return CHAFA_CANVAS_MODE_TRUECOLOR;
+        case SymbolColours::Palette256: return CHAFA_CANVAS_MODE_INDEXED_240;   // the 240 fixed colours
+        case SymbolColours::Palette16: return CHAFA_CANVAS_MODE_INDEXED_16;
+        case SymbolColours::Palette8: return CHAFA_CANVAS_MODE_INDEXED_8;
+    }
+    return CHAFA_CANVAS_MODE_INDEXED_240;
+}
+
+ChafaPixelMode pixel_mode(PictureProtocol protocol) {
+    switch (protocol) {
+        case PictureProtocol::Sixels: return CHAFA_PIXEL_MODE_SIXELS;
+        case PictureProtocol::Kitty: return CHAFA_PIXEL_MODE_KITTY;
+        case PictureProtocol::Iterm2: return CHAFA_PIXEL_MODE_ITERM2;
+        case PictureProtocol::Symbols: break;
+    }
+    return CHAFA_PIXEL_MODE_SYMBOLS;
+}
+
+// A canvas with the picture drawn on it; null for an empty picture or size.
+ChafaCanvas* draw_canvas(const sim::Picture& picture, int columns, int rows, ChafaPixelMode pixels,
+                         SymbolColours colours, int cell_width, int cell_height) {
+    if (picture.width == 0 || picture.height == 0 || columns <= 0 || rows <= 0) return nullptr;
+    ChafaCanvasConfig* config = chafa_canvas_config_new();
+    chafa_canvas_config_set_geometry(config, columns, rows);
+    chafa_canvas_config_set_pixel_mode(config, pixels);
+    chafa_canvas_config_set_canvas_mode(config, pixels == CHAFA_PIXEL_MODE_SYMBOLS ? canvas_mode(colours)
+                                                                                  : CHAFA_CANVAS_MODE_TRUECOLOR);
+    if (cell_width > 0 && cell_height > 0) chafa_canvas_config_set_cell_geometry(config, cell_width, cell_height);
+    ChafaSymbolMap* symbols = chafa_symbol_map_new();
+    chafa_symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE |
+                                                                       CHAFA_SYMBOL_TAG_BRAILLE));
+    chafa_canvas_config_set_symbol_map(config, symbols);
+    // A picture of the simulated screen has flat colours: no dithering, no contrast stretching.
+    chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
+    chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+    ChafaCanvas* canvas = chafa_canvas_new(config);
+    chafa_symbol_map_unref(symbols);
+    chafa_canvas_config_unref(config);
+    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, picture.pixels.data(), static_cast<gint>(picture.width),
+                                 static_cast<gint>(picture.height), static_cast<gint>(picture.width * 3));
+    return canvas;
+}
+
+void put_utf8(std::string& out, uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The SGR parameters of one colour (foreground, or background).
+void colour_parameters(std::string& out, uint32_t colour, bool background, SymbolColours colours) {
+    char text[32];
+    if (colour == DEFAULT_COLOUR) {
+        snprintf(text, sizeof text, "%d", background ? 49 : 39);
+    } else if (colours == SymbolColours::Direct) {
+        snprintf(text, sizeof text, "%d;2;%u;%u;%u", background ? 48 : 38, (colour >> 16) & 0xFF, (colour >> 8) & 0xFF,
+                 colour & 0xFF);
+    } else if (colours == SymbolColours::Palette256) {
+        snprintf(text, sizeof text, "%d;5;%u", background ? 48 : 38, colour & 0xFF);
+    } else if (colour < 8) {
+        snprintf(text, sizeof text, "%u", (background ? 40 : 30) + colour);
+    } else {
+        snprintf(text, sizeof text, "%u", (background ? 100 : 90) + (colour & 7));
+    }
+    out += text;
+}
+
+// White and black in the colour kind.
+uint32_t white(SymbolColours c) {
+    return c == SymbolColours::Direct ? 0xFFFFFF : c == SymbolColours::Palette256 ? 231 : c == SymbolColours::Palette8 ? 7 : 15;
+}
+uint32_t black(SymbolColours c) { return c == SymbolColours::Palette256 ? 16 : 0; }
+
+}  // namespace
+
+PictureCaps detect_picture_caps(int terminal_colours) {
+    PictureCaps caps;
+    const char* colorterm = std::getenv("COLORTERM");
+    if (colorterm && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0))
+        caps.colours = SymbolColours::Direct;
+    else if (terminal_colours >= 256)
+        caps.colours = SymbolColours::Palette256;
+    else if (terminal_colours >= 16)
+        caps.colours = SymbolColours::Palette16;
+    else
+        caps.colours = SymbolColours::Palette8;
+
+    const char* chosen = std::getenv("OGXMODE_PICTURE");
+    if (chosen && *chosen) {
+        if (std::strcmp(chosen, "sixels") == 0) caps.protocol = PictureProtocol::Sixels;
+        else if (std::strcmp(chosen, "kitty") == 0) caps.protocol = PictureProtocol::Kitty;
+        else if (std::strcmp(chosen, "iterm2") == 0) caps.protocol = PictureProtocol::Iterm2;
+        return caps;
+    }
+    const char* term = std::getenv("TERM");
+    if (std::getenv("TMUX") || std::getenv("STY") || starts_with(term, "tmux") || starts_with(term, "screen"))
+        return caps;
+    ChafaTermInfo* info = chafa_term_db_detect(chafa_term_db_get_default(), environ);
+    if (info) {
+        if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
+            caps.protocol = PictureProtocol::Kitty;
+        else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE))
+            caps.protocol = PictureProtocol::Iterm2;
+        else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS))
+            caps.protocol = PictureProtocol::Sixels;
+        chafa_term_info_unref(info);
+    }
+    return caps;
+}
+
+SymbolFrame render_symbols(const sim::Picture& picture, int columns, int rows, SymbolColours colours) {
+    SymbolFrame frame;
+    frame.columns = columns > 0 ? columns : 0;
+    frame.rows = rows > 0 ? rows : 0;
+    frame.cells.assign(static_cast<size_t>(frame.columns * frame.rows), SymbolCell{' ', black(colours), black(colours)});
+    ChafaCanvas* canvas = draw_canvas(picture, frame.columns, frame.rows, CHAFA_PIXEL_MODE_SYMBOLS, colours, 0, 0);
+    if (!canvas) return frame;
+    for (int y = 0; y < frame.rows; ++y)
+        for (int x = 0; x < frame.columns; ++x) {
+            SymbolCell& cell = frame.at(y, x);
+            cell.symbol = chafa_canvas_get_char_at(canvas, x, y);
+            gint fg = 0, bg = 0;
+            if (colours == SymbolColours::Direct) {
+                chafa_canvas_get_colors_at(canvas, x, y, &fg, &bg);
+                cell.fg = static_cast<uint32_t>(fg) & 0xFFFFFF;
+                cell.bg = static_cast<uint32_t>(bg) & 0xFFFFFF;
+            } else {
+                chafa_canvas_get_raw_colors_at(canvas, x, y, &fg, &bg);
+                cell.fg = fg >= 0 && fg < 256 ? static_cast<uint32_t>(fg) : DEFAULT_COLOUR;
+                cell.bg = bg >= 0 && bg < 256 ? static_cast<uint32_t>(bg) : DEFAULT_COLOUR;
+            }
+            // The empty braille pattern shows only its background, as a blank does in one byte.
+            if (cell.symbol == 0 || cell.symbol == 0x2800) cell.symbol = ' ';
+        }
+    chafa_canvas_unref(canvas);
+    return frame;
+}
+
+SymbolFrame text_frame(int columns, int rows, const std::vector<std::string>& lines, SymbolColours colours) {
+    SymbolFrame frame;
+    frame.columns = columns > 0 ? columns : 0;
+    frame.rows = rows > 0 ? rows : 0;
+    frame.cells.assign(static_cast<size_t>(frame.columns * frame.rows), SymbolCell{' ', white(colours), black(colours)});
+    const int first = frame.rows / 2 - static_cast<int>(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const int row = first + 2 * static_cast<int>(i);
+        if (row < 0 || row >= frame.rows) continue;
+        const int length = static_cast<int>(lines[i].size());
+        const int left = length < frame.columns ? (frame.columns - length) / 2 : 0;
+        for (int c = 0; c < length && left + c < frame.columns; ++c)
+            frame.at(row, left + c).symbol = static_cast<uint8_t>(lines[i][static_cast<size_t>(c)]);
+    }
+    return frame;
+}
+
+std::string symbol_update(const SymbolFrame* before, const SymbolFrame& after, int top, int left,
+                          SymbolColours colours) {
+    if (before && (before->columns != after.columns || before->rows != after.rows)) before = nullptr;
+    std::string out;
+    bool coloured = false;
+    uint32_t fg = 0, bg = 0;
+    for (int y = 0; y < after.rows; ++y) {
+        int cursor = -1;   // column the terminal's cursor is at on this row, -1 unknown
+        for (int x = 0; x < after.columns; ++x) {
+            const SymbolCell& cell = after.at(y, x);
+            if (before && before->at(y, x) == cell) continue;
+            if (cursor != x) {
+                char move[40];
+                snprintf(move, sizeof move, "\x1b[%d;%dH", top + y + 1, left + x + 1);
+                out += move;
+            }
+            // A space shows only its background: its foreground need not change.
+            const bool fg_needed = cell.symbol != ' ';
+            if (!coloured || (fg_needed && cell.fg != fg) || cell.bg != bg) {
+                out += "\x1b[";
+                bool first = true;
+                if (!coloured || (fg_needed && cell.fg != fg)) {
+                    colour_parameters(out, cell.fg, false, colours);
+                    fg = cell.fg;
+                    first = false;
+                }
+                if (!coloured || cell.bg != bg) {
+                    if (!first) out += ';';
+                    colour_parameters(out, cell.bg, true, colours);
+                    bg = cell.bg;
+                }
+                out += 'm';
+                coloured = true;
+            }
+            put_utf8(out, cell.symbol);
+            cursor = x + 1;
+        }
+    }
+    if (coloured) out += "\x1b[0m";
+    return out;
+}
+
+std::string image_output(const sim::Picture& picture, int columns, int rows, int top, int left,
+                         const PictureCaps& caps) {
+    ChafaCanvas* canvas = draw_canvas(picture, columns, rows, pixel_mode(caps.protocol), SymbolColours::Direct,
+                                      caps.cell_width > 0 ? caps.cell_width : 10,
+                                      caps.cell_height > 0 ? caps.cell_height : 20);
+    if (!canvas) return {};
+    ChafaTermDb* db = chafa_term_db_get_default();
+    ChafaTermInfo* info = chafa_term_db_detect(db, environ);
+    // A protocol chosen by hand may be one the terminal database does not list for this terminal.
+    ChafaTermInfo* fallback = chafa_term_db_get_fallback_info(db);
+    chafa_term_info_supplement(info, fallback);
+    chafa_term_info_unref(fallback);
+    GString* printed = chafa_canvas_print(canvas, info);
+    chafa_term_info_unref(info);
+    chafa_canvas_unref(canvas);
+    char move[40];
+    snprintf(move, sizeof move, "\x1b[%d;%dH", top + 1, left + 1);
+    std::string out = move;
+    if (caps.protocol == PictureProtocol::Kitty) out += "\x1b_Ga=d\x1b\\";   // the previous frame goes
+    out.append(printed->str, printed->len);
+    g_string_free(printed, TRUE);
+    return out;
+}
+
+}  // namespace term
