@@ -73,6 +73,7 @@ int MonitorFeed::show(const sim::Machine& machine, TerminalView& view, Clock::ti
         return -1;
     }
     refresh_range();
+    view.check_size();
     const uint64_t key = mix(mix(display_fingerprint(machine), view.size_generation()),
                              static_cast<uint64_t>(range_.h_max_khz * 10) << 16 | static_cast<uint64_t>(range_.v_max_hz * 10));
     if (drawn_ && key == drawn_key_) return -1;

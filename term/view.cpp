@@ -258,6 +258,11 @@ bool TerminalView::track_size() {
     return true;
 }
 
+void TerminalView::check_size() {
+    set_term(screen_);
+    track_size();
+}
+
 void TerminalView::show(const TextScreen& s, const std::string& status) {
     set_term(screen_);
     track_size();

@@ -58,6 +58,8 @@ public:
     // Changes whenever the terminal's size does (and at leave()): a picture drawn for the old
     // size must be drawn again.
     unsigned size_generation() const { return size_generation_; }
+    // Takes note of a new terminal size now (size_generation() then tells).
+    void check_size();
     const PictureCaps& picture_caps() const { return caps_; }
     void set_picture_caps(const PictureCaps& caps) { caps_ = caps; }
     // Gives the terminal back to line output (endwin); the next show() repaints the whole terminal.

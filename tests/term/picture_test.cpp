@@ -1,0 +1,90 @@
+// Pictures as symbols, without a terminal: what each cell shows, and the output that updates them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "term/picture.h"
+
+namespace {
+
+// The colour a symbol cell shows in its top and bottom half (the block symbols chafa may choose
+// for a cell split across the middle, a blank, a full block).
+struct Halves { uint32_t top, bottom; };
+bool halves(const term::SymbolCell& c, Halves& out) {
+    switch (c.symbol) {
+        case ' ': out = {c.bg, c.bg}; return true;
+        case 0x2588: out = {c.fg, c.fg}; return true;      // full block
+        case 0x2580: out = {c.fg, c.bg}; return true;      // upper half
+        case 0x2584: out = {c.bg, c.fg}; return true;      // lower half
+    }
+    return false;
+}
+
+sim::Picture fixture() {
+    // 32 x 16: left half white over blue, right half red.
+    sim::Picture p(32, 16);
+    for (unsigned y = 0; y < 16; ++y)
+        for (unsigned x = 0; x < 32; ++x) {
+            if (x >= 16) p.set(x, y, 255, 0, 0);
+            else if (y < 8) p.set(x, y, 255, 255, 255);
+            else p.set(x, y, 0, 0, 255);
+        }
+    return p;
+}
+
+TEST(SymbolPicture, CellsShowTheFixtureFrame) {
+    const term::SymbolFrame f = term::render_symbols(fixture(), 2, 1, term::SymbolColours::Direct);
+    ASSERT_EQ(f.columns, 2);
+    ASSERT_EQ(f.rows, 1);
+    Halves left{}, right{};
+    ASSERT_TRUE(halves(f.at(0, 0), left)) << std::hex << f.at(0, 0).symbol;
+    ASSERT_TRUE(halves(f.at(0, 1), right)) << std::hex << f.at(0, 1).symbol;
+    EXPECT_EQ(left.top, 0xFFFFFFu);
+    EXPECT_EQ(left.bottom, 0x0000FFu);
+    EXPECT_EQ(right.top, 0xFF0000u);
+    EXPECT_EQ(right.bottom, 0xFF0000u);
+
+    // In the 256-colour palette: white 231, blue 21, red 196 of the colour cube.
+    const term::SymbolFrame p = term::render_symbols(fixture(), 2, 1, term::SymbolColours::Palette256);
+    ASSERT_TRUE(halves(p.at(0, 0), left));
+    ASSERT_TRUE(halves(p.at(0, 1), right));
+    EXPECT_EQ(left.top, 231u);
+    EXPECT_EQ(left.bottom, 21u);
+    EXPECT_EQ(right.top, 196u);
+}
+
+TEST(SymbolPicture, UpdatesWriteOnlyChangedCells) {
+    const term::SymbolFrame a = term::render_symbols(fixture(), 2, 1, term::SymbolColours::Direct);
+    // From unknown contents: every cell, placed at the frame's corner (row 3, column 5), colours
+    // in direct RGB, attributes reset at the end.
+    const std::string all = term::symbol_update(nullptr, a, 2, 4, term::SymbolColours::Direct);
+    EXPECT_EQ(all.rfind("\x1b[3;5H", 0), 0u) << all;
+    EXPECT_NE(all.find("2;255;0;0"), std::string::npos) << all;
+    EXPECT_EQ(all.substr(all.size() - 4), "\x1b[0m");
+    // Nothing changed: nothing written.
+    EXPECT_EQ(term::symbol_update(&a, a, 2, 4, term::SymbolColours::Direct), "");
+    // One cell changed: one cursor move to it, one symbol.
+    term::SymbolFrame b = a;
+    b.at(0, 1) = term::SymbolCell{' ', 0, 0x00FF00};
+    const std::string one = term::symbol_update(&a, b, 2, 4, term::SymbolColours::Direct);
+    EXPECT_EQ(one, "\x1b[3;6H\x1b[38;2;0;0;0;48;2;0;255;0m \x1b[0m");
+    // Another size: drawn whole.
+    const term::SymbolFrame c = term::render_symbols(fixture(), 4, 1, term::SymbolColours::Direct);
+    EXPECT_EQ(term::symbol_update(&a, c, 0, 0, term::SymbolColours::Direct).rfind("\x1b[1;1H", 0), 0u);
+}
+
+TEST(SymbolPicture, NoticeFrameIsBlankButForItsText) {
+    const term::SymbolFrame f = term::text_frame(20, 6, {"OUT OF RANGE", "91.2 kHz  85.0 Hz"},
+                                                 term::SymbolColours::Palette16);
+    std::string rows[6];
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 20; ++c) {
+            rows[r] += static_cast<char>(f.at(r, c).symbol);
+            EXPECT_EQ(f.at(r, c).bg, 0u);
+        }
+    EXPECT_EQ(rows[1], "    OUT OF RANGE    ");
+    EXPECT_EQ(rows[3], " 91.2 kHz  85.0 Hz  ");
+    EXPECT_EQ(rows[0], std::string(20, ' '));
+}
+
+}  // namespace

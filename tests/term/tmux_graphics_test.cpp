@@ -1,0 +1,97 @@
+// A graphics mode on a real terminal: mode 12h set through INT 10h, then `ogxsim view` in a
+// detached 80 x 25 tmux session: the monitor's picture in symbols with the status line below it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "tests/support/sim_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string binary(const char* name) {
+    const char* dir = std::getenv("OGX_BINARY_DIR");
+    return (fs::path(dir ? dir : OGX_BINARY_DIR) / name).string();
+}
+
+std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string capture(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+class TmuxGraphics : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+        machine_ = testing_support::make_temp_dir("tmuxgfx");
+        socket_ = "ogx-gfx-" + std::to_string(getpid());
+        ASSERT_EQ(testing_support::run_binary("ogxsim", {"init"}, machine_).exit_code, 0);
+    }
+    void TearDown() override {
+        if (!socket_.empty()) (void)system(("tmux -L " + socket_ + " kill-server 2>/dev/null").c_str());
+        std::error_code ec;
+        if (!machine_.empty()) fs::remove_all(machine_, ec);
+    }
+    std::string tmux(const std::string& args) { return capture("tmux -L " + socket_ + " " + args + " 2>&1"); }
+    std::string pane() { return tmux("capture-pane -p -t run"); }
+    std::string wait_for(const std::string& text) {
+        std::string screen;
+        for (int i = 0; i < 200; ++i) {
+            screen = pane();
+            if (screen.find(text) != std::string::npos) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return screen;
+    }
+    void int10(const std::vector<std::string>& regs) {
+        std::vector<std::string> args{"int10"};
+        args.insert(args.end(), regs.begin(), regs.end());
+        ASSERT_EQ(testing_support::run_binary("ogxsim", args, machine_).exit_code, 0);
+    }
+
+    fs::path machine_;
+    std::string socket_;
+};
+
+TEST_F(TmuxGraphics, Mode12hAppearsAsTheMonitorShowsIt) {
+    int10({"0012"});
+    int10({"0600", "0E00", "0000", "1D4F"});   // the whole screen yellow (colour 14)
+    const std::string run = "env TERM=tmux-256color " + quoted(binary("ogxsim")) + " view --machine " +
+                            quoted(machine_.string()) + "; echo \"view ended: $?\"; sleep 60";
+    tmux("new-session -d -x 80 -y 25 -s run " + quoted(run));
+
+    std::string screen = wait_for("640 x 480, 16 colours");
+    // The status line on the last row, the live timing in it.
+    ASSERT_NE(screen.find("640 x 480, 16 colours | dot clock 31.450 MHz | 37.8 kHz | 72.0 Hz | sync -/-"),
+              std::string::npos)
+        << screen;
+    // The picture: 24 rows of a 4:3 screen (64 columns, centred), yellow (255, 255, 85: colour 227 of the cube) inside a black border.
+    const std::string coloured = tmux("capture-pane -p -e -t run");
+    EXPECT_NE(coloured.find("48;5;227m"), std::string::npos) << "a yellow picture";
+    EXPECT_NE(coloured.find("5;16m"), std::string::npos) << "a black border";
+
+    tmux("send-keys -t run q");
+    screen = wait_for("view ended: 0");
+    EXPECT_NE(screen.find("view ended: 0"), std::string::npos) << screen;
+}
+
+}  // namespace
