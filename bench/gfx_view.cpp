@@ -1,0 +1,141 @@
+// The graphics view on an 80 x 25 terminal (xterm-256color, into a file), symbols in the 256-colour
+// palette: bytes a whole frame costs, bytes an adjustment step costs (the horizontal or vertical
+// sync moved by one, or a total changed by one, as the centering keys do), the time a frame takes
+// when every frame changes (frames per second the view can keep up with), and a wait with
+// nothing changed.
+#include <benchmark/benchmark.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "sim/machine.h"
+#include "sim/monitor.h"
+#include "sim/store.h"
+#include "term/monitor_feed.h"
+#include "term/view.h"
+
+namespace {
+
+struct Bench {
+    sim::Machine machine;
+    FILE* out = tmpfile();
+    FILE* in = fopen("/dev/null", "r");
+    std::unique_ptr<term::TerminalView> view;
+    term::MonitorFeed feed{25};
+    term::MonitorFeed::Clock::time_point now = term::MonitorFeed::Clock::now();
+
+    explicit Bench(uint16_t mode, bool vesa) {
+        term::prepare_locale();
+        setenv("LINES", "25", 1);
+        setenv("COLUMNS", "80", 1);
+        view = std::make_unique<term::TerminalView>(out, in, "xterm-256color");
+        term::PictureCaps caps;
+        caps.colours = term::SymbolColours::Palette256;
+        view->set_picture_caps(caps);
+        machine.reset(sim::BoardConfig{});
+        sim::bios::set_mode(machine, mode, true, vesa);
+        draw_pattern();
+    }
+    ~Bench() {
+        view.reset();
+        fclose(out);
+        fclose(in);
+    }
+    // A centering pattern: a frame around the picture, a grid, a cross, colour bars.
+    void draw_pattern() {
+        const int w = machine.vga.mode.width, h = machine.vga.mode.height;
+        for (int x = 0; x < w; ++x)
+            for (int y = 0; y < h; ++y) {
+                uint32_t c = 0;
+                if (x == 0 || y == 0 || x == w - 1 || y == h - 1 || x % 64 == 0 || y % 64 == 0) c = 15;
+                else if (x == w / 2 || y == h / 2) c = 14;
+                else if (y > h / 3 && y < h / 3 + 40) c = static_cast<uint32_t>(1 + x * 14 / w);
+                if (c) sim::bios::put_pixel(machine, x, y, c, false);
+            }
+    }
+    long size() {
+        fflush(out);
+        struct stat st;
+        fstat(fileno(out), &st);
+        return st.st_size;
+    }
+    // The next frame, a frame interval later.
+    void frame() {
+        now += std::chrono::milliseconds(40);
+        feed.show(machine, *view, now);
+    }
+    void move_h_sync(int n) {
+        uint8_t* c = machine.vga.crtc;
+        c[0x04] = static_cast<uint8_t>(c[0x04] + n);
+        c[0x05] = static_cast<uint8_t>((c[0x05] & 0xE0) | ((c[0x05] + n) & 0x1F));
+    }
+    void move_v_sync(int n) {
+        uint8_t* c = machine.vga.crtc;
+        c[0x10] = static_cast<uint8_t>(c[0x10] + n);
+        c[0x11] = static_cast<uint8_t>((c[0x11] & 0xF0) | ((c[0x11] + n) & 0x0F));
+    }
+};
+
+void whole_frame(benchmark::State& state) {
+    Bench b(0x12, false);
+    b.frame();
+    long bytes = 0;
+    for (auto _ : state) {
+        b.view->leave();   // the next frame is drawn whole
+        long before = b.size();
+        b.frame();
+        bytes += b.size() - before;
+    }
+    state.counters["bytes_per_frame"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
+}
+
+// One adjustment step a frame, alternating back and forth: 0 Left/Right, 1 Up/Down, 2 Insert/Delete,
+// 3 Page Up/Page Down.
+void adjustment_step(benchmark::State& state) {
+    Bench b(static_cast<uint16_t>(state.range(1)), state.range(1) > 0xFF);
+    b.frame();
+    long before = b.size();
+    int sign = 1;
+    for (auto _ : state) {
+        switch (state.range(0)) {
+            case 0: b.move_h_sync(sign); break;
+            case 1: b.move_v_sync(sign); break;
+            case 2: b.machine.vga.crtc[0x00] = static_cast<uint8_t>(b.machine.vga.crtc[0x00] + sign); break;
+            default: b.machine.vga.crtc[0x06] = static_cast<uint8_t>(b.machine.vga.crtc[0x06] + sign); break;
+        }
+        sign = -sign;
+        b.frame();
+    }
+    state.counters["bytes_per_step"] =
+        static_cast<double>(b.size() - before) / static_cast<double>(state.iterations());
+    state.counters["frames_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                              benchmark::Counter::kIsRate);
+}
+
+void unchanged_wait(benchmark::State& state) {
+    Bench b(0x12, false);
+    b.frame();
+    long before = b.size();
+    for (auto _ : state) b.frame();
+    state.counters["bytes_per_wait"] =
+        static_cast<double>(b.size() - before) / static_cast<double>(state.iterations());
+}
+
+}  // namespace
+
+BENCHMARK(whole_frame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(adjustment_step)
+    ->ArgNames({"key", "mode"})
+    ->Args({0, 0x12})
+    ->Args({1, 0x12})
+    ->Args({2, 0x12})
+    ->Args({3, 0x12})
+    ->Args({0, 0x105})
+    ->Args({0, 0x107})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();   // libchafa works on threads of its own
+BENCHMARK(unchanged_wait)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();
