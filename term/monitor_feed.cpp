@@ -47,8 +47,6 @@ uint64_t display_fingerprint(const sim::Machine& machine) {
         const size_t length = std::min(page, machine.vram.size() - at);
         h = mix(h, (static_cast<uint64_t>(i) << 32) | sim::crc32c(machine.vram.data() + at, length));
     }
-    // The font in the video ROM and the BIOS data area (text views read mode, page and cursor there).
-    h = mix(h, sim::crc32c(machine.memory.data() + 0x400, 0x100));
     return h;
 }
 
