@@ -88,3 +88,22 @@ TEST(SymbolPicture, NoticeFrameIsBlankButForItsText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ImagePicture, ProtocolsWrapThePictureInTheirSequences) {
+    term::PictureCaps caps;
+    caps.cell_width = 8;
+    caps.cell_height = 16;
+    struct Case { term::PictureProtocol protocol; const char* begins; };
+    for (const Case c : {Case{term::PictureProtocol::Sixels, "\x1bP"}, Case{term::PictureProtocol::Kitty, "\x1b_G"},
+                         Case{term::PictureProtocol::Iterm2, "\x1b]1337;File="}}) {
+        caps.protocol = c.protocol;
+        const std::string out = term::image_output(fixture(), 4, 2, 1, 2, caps);
+        // Placed at row 2, column 3, then the image.
+        EXPECT_EQ(out.rfind("\x1b[2;3H", 0), 0u) << static_cast<int>(c.protocol);
+        EXPECT_NE(out.find(c.begins), std::string::npos) << static_cast<int>(c.protocol);
+    }
+}
+
+}  // namespace
