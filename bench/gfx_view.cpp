@@ -4,6 +4,7 @@
 // when every frame changes (frames per second the view can keep up with), and a wait with
 // nothing changed.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -18,6 +19,14 @@
 #include "term/view.h"
 
 namespace {
+
+// CPU seconds of the whole process (libchafa's threads included).
+double process_cpu() {
+    struct rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 struct Bench {
     sim::Machine machine;
@@ -99,6 +108,7 @@ void adjustment_step(benchmark::State& state) {
     b.frame();
     long before = b.size();
     int sign = 1;
+    const double cpu = process_cpu();
     for (auto _ : state) {
         switch (state.range(0)) {
             case 0: b.move_h_sync(sign); break;
@@ -111,8 +121,9 @@ void adjustment_step(benchmark::State& state) {
     }
     state.counters["bytes_per_step"] =
         static_cast<double>(b.size() - before) / static_cast<double>(state.iterations());
-    state.counters["frames_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                              benchmark::Counter::kIsRate);
+    // Frames a second one core of CPU time allows (the wall-clock rate depends on the machine's load).
+    state.counters["frames_per_cpu_second"] =
+        static_cast<double>(state.iterations()) / (process_cpu() - cpu);
 }
 
 void unchanged_wait(benchmark::State& state) {
