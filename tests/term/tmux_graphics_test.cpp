@@ -95,3 +95,27 @@ TEST_F(TmuxGraphics, Mode12hAppearsAsTheMonitorShowsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TmuxGraphics, ModeSetByAnOgxmodeKeywordIsShownWithItsTiming) {
+    // The first run of a new machine asks to save the configuration: Enter answers it.
+    ASSERT_EQ(testing_support::run_binary("ogxmode", {"69"}, machine_, "\r").exit_code, 0);
+    const std::string run = "env TERM=tmux-256color " + quoted(binary("ogxsim")) + " view --machine " +
+                            quoted(machine_.string()) + "; echo \"view ended: $?\"; sleep 60";
+    tmux("new-session -d -x 100 -y 40 -s run " + quoted(run));
+    const std::string screen = wait_for("640 x 480, 256 colours");
+    ASSERT_NE(screen.find("640 x 480, 256 colours | dot clock"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("| sync "), std::string::npos) << screen;
+    // The status line is the terminal's last row, below the picture.
+    std::vector<std::string> rows;
+    size_t start = 0;
+    for (size_t nl; (nl = screen.find('\n', start)) != std::string::npos; start = nl + 1)
+        rows.push_back(screen.substr(start, nl - start));
+    ASSERT_GE(rows.size(), 40u);
+    EXPECT_EQ(rows[39].rfind("640 x 480, 256 colours", 0), 0u);
+    tmux("send-keys -t run Escape");
+    EXPECT_NE(wait_for("view ended: 0").find("view ended: 0"), std::string::npos);
+}
+
+}  // namespace
