@@ -124,6 +124,22 @@ TEST_F(FeedTest, OutOfRangeShowsTheNoticeAndTextModesTheCellsAgain) {
     EXPECT_EQ(text.find("OUT OF RANGE"), std::string::npos);
 }
 
+TEST_F(FeedTest, TextModeStatusGoesToTheTitleOrTheRowBelow) {
+    // 80 x 25 text on 80 x 25: no row to spare, the title takes the status.
+    show(0ms);
+    EXPECT_NE(written().find("\x1b]2;80 x 25 text | dot clock 25.175 MHz | 31.5 kHz | 70.1 Hz | sync -/+\x07"),
+              std::string::npos);
+    // On 80 x 26 the row below the text.
+    view_.reset();
+    setenv("LINES", "26", 1);
+    view_ = std::make_unique<term::TerminalView>(out_, in_, "xterm-256color");
+    written();
+    show(1000ms);
+    const std::string out = written();
+    EXPECT_NE(out.find("80 x 25 text | dot clock"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\x1b]2;"), std::string::npos);
+}
+
 TEST_F(FeedTest, SmallTerminalGetsTheNotice) {
     view_.reset();
     setenv("LINES", "20", 1);
