@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "sim/machine.h"
 #include "sim/monitor.h"
@@ -126,6 +127,35 @@ void adjustment_step(benchmark::State& state) {
         static_cast<double>(state.iterations()) / (process_cpu() - cpu);
 }
 
+// Keys repeating at 30 a second for two seconds, each moving the horizontal sync, the view fed as a
+// key wait feeds it (a frame held back by the rate is drawn when its time comes, or at the next
+// key): the frames drawn a second.
+void key_repeat(benchmark::State& state) {
+    using Clock = term::MonitorFeed::Clock;
+    Bench b(static_cast<uint16_t>(state.range(0)), state.range(0) > 0xFF);
+    double rate = 0;
+    for (auto _ : state) {
+        const unsigned first = b.feed.frames();
+        const Clock::time_point start = Clock::now(), end = start + std::chrono::seconds(2);
+        Clock::time_point next_key = start;
+        int sign = 1;
+        while (Clock::now() < end) {
+            Clock::time_point now = Clock::now();
+            if (now >= next_key) {
+                b.move_h_sync(sign);
+                sign = -sign;
+                next_key += std::chrono::microseconds(33333);
+            }
+            const int due = b.feed.show(b.machine, *b.view, now);
+            Clock::time_point wake = next_key;
+            if (due >= 0) wake = std::min(wake, now + std::chrono::milliseconds(due));
+            std::this_thread::sleep_until(wake);
+        }
+        rate = (b.feed.frames() - first) / std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    state.counters["frames_per_second"] = rate;
+}
+
 void unchanged_wait(benchmark::State& state) {
     Bench b(0x12, false);
     b.frame();
@@ -148,5 +178,6 @@ BENCHMARK(adjustment_step)
     ->Args({0, 0x107})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();   // libchafa works on threads of its own
+BENCHMARK(key_repeat)->ArgName("mode")->Arg(0x12)->Arg(0x107)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(unchanged_wait)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
