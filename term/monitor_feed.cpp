@@ -20,7 +20,19 @@ uint64_t mix(uint64_t h, uint64_t v) {
 
 }  // namespace
 
-uint64_t display_fingerprint(const sim::Machine& machine) {
+namespace {
+
+// The CRT controller's timing registers, the clock select and sync polarities, the pixel clock:
+// where the monitor puts the frame, not what the frame holds.
+void clear_timing(sim::Vga& regs) {
+    for (uint8_t r : {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x10, 0x11, 0x12, 0x15, 0x16, 0x5D, 0x5E})
+        regs.crtc[r] = 0;
+    regs.crtc[0x09] &= 0xDF;
+    regs.misc_output &= 0x33;
+    regs.pixel_clock_khz = 0;
+}
+
+uint64_t fingerprint(const sim::Machine& machine, bool with_timing) {
     const sim::Vga& v = machine.vga;
     uint64_t h = 0;
     // Register files (the mode record, the clocks and the DAC included); the index registers,
@@ -34,6 +46,7 @@ uint64_t display_fingerprint(const sim::Machine& machine) {
     regs.engine = sim::Engine{};
     regs.clock = sim::ClockSynth{};
     std::memset(regs.second.memory, 0, sizeof regs.second.memory);
+    if (!with_timing) clear_timing(regs);
     h = mix(h, sim::crc32c(&regs.misc_output, sizeof regs - offsetof(sim::Vga, misc_output)));
     h = mix(h, sim::crc32c(v.second.memory, sizeof v.second.memory));
     h = mix(h, machine.board.colour_display);
@@ -49,6 +62,11 @@ uint64_t display_fingerprint(const sim::Machine& machine) {
     }
     return h;
 }
+
+}  // namespace
+
+uint64_t display_fingerprint(const sim::Machine& machine) { return fingerprint(machine, true); }
+uint64_t frame_fingerprint(const sim::Machine& machine) { return fingerprint(machine, false); }
 
 void MonitorFeed::refresh_range() {
     if (drive_c_.empty()) return;
@@ -77,7 +95,15 @@ int MonitorFeed::show(const sim::Machine& machine, TerminalView& view, Clock::ti
     if (drawn_ && key == drawn_key_) return -1;
     if (drawn_ && now - last_frame_ < interval_)
         return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(interval_ - (now - last_frame_)).count());
-    const sim::MonitorView monitor = sim::monitor_view(machine, range_);
+    // A timing change (the centering keys) places the same frame anew: it is drawn only when
+    // what it holds changed.
+    const uint64_t frame_key = frame_fingerprint(machine);
+    if (!frame_valid_ || frame_key != frame_key_) {
+        frame_ = sim::screen_frame(machine);
+        frame_key_ = frame_key;
+        frame_valid_ = true;
+    }
+    const sim::MonitorView monitor = sim::monitor_view(machine, range_, frame_);
     TerminalView::GraphicsScreen screen;
     if (monitor.in_range) {
         screen.picture = &monitor.picture;

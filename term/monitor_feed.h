@@ -19,6 +19,8 @@ class TerminalView;
 
 // A fingerprint of everything the monitor's picture and the status line depend on.
 uint64_t display_fingerprint(const sim::Machine& machine);
+// The same without the timing: of what the frame holds, not where the monitor puts it.
+uint64_t frame_fingerprint(const sim::Machine& machine);
 
 class MonitorFeed {
 public:
@@ -49,6 +51,9 @@ private:
     uint64_t drawn_key_ = 0;
     Clock::time_point last_frame_{};
     unsigned frames_ = 0;
+    bool frame_valid_ = false;
+    uint64_t frame_key_ = 0;
+    sim::Picture frame_;
 };
 
 }  // namespace term
