@@ -335,6 +335,10 @@ int cmd_screen(const Parsed& p) {
     sim::Machine machine;
     load_existing(dir, machine);
     if (p.has("--monitor") && !p.has("--png")) throw UsageError("--monitor goes with --png FILE");
+    if (p.has("--monitor") && machine.second_adapter_active()) {
+        fprintf(stderr, "ogxsim screen: the display is the second adapter's; --monitor shows the board's monitor only\n");
+        return EXIT_FAILED;
+    }
     if (p.has("--monitor")) {
         // The monitor of the program file's configuration (the multisync range when it cannot be read).
         uint8_t monitor = 0;
