@@ -196,7 +196,20 @@ std::string symbol_update(const SymbolFrame* before, const SymbolFrame& after, i
         for (int x = 0; x < after.columns; ++x) {
             const SymbolCell& cell = after.at(y, x);
             if (before && before->at(y, x) == cell) continue;
-            if (cursor != x) {
+            if (cursor >= 0 && cursor < x && coloured) {
+                // Further along the row: the unchanged cells between written again where that is
+                // shorter than a cursor move and needs no colour change, else the cursor moved on.
+                char forward[16];
+                snprintf(forward, sizeof forward, "\x1b[%dC", x - cursor);
+                std::string gap;
+                bool same_colours = true;
+                for (int g = cursor; g < x && same_colours && gap.size() <= std::strlen(forward); ++g) {
+                    const SymbolCell& c = after.at(y, g);
+                    same_colours = c.bg == bg && (c.symbol == ' ' || c.fg == fg);
+                    put_utf8(gap, c.symbol);
+                }
+                out += same_colours && gap.size() <= std::strlen(forward) ? gap : std::string(forward);
+            } else if (cursor != x) {
                 char move[40];
                 snprintf(move, sizeof move, "\x1b[%d;%dH", top + y + 1, left + x + 1);
                 out += move;

@@ -68,6 +68,17 @@ TEST(SymbolPicture, UpdatesWriteOnlyChangedCells) {
     b.at(0, 1) = term::SymbolCell{' ', 0, 0x00FF00};
     const std::string one = term::symbol_update(&a, b, 2, 4, term::SymbolColours::Direct);
     EXPECT_EQ(one, "\x1b[3;6H\x1b[38;2;0;0;0;48;2;0;255;0m \x1b[0m");
+    // Two changes far apart on a row: the cursor moves forward between them; a short gap of cells
+    // in the current colours is written again instead.
+    term::SymbolFrame row;
+    row.columns = 12;
+    row.rows = 1;
+    row.cells.assign(12, term::SymbolCell{' ', 0, 0});
+    row.at(0, 10).bg = 0x0000FF;   // unchanged, in the colours of its changed neighbours
+    term::SymbolFrame changed = row;
+    changed.at(0, 0).bg = changed.at(0, 9).bg = changed.at(0, 11).bg = 0x0000FF;
+    EXPECT_EQ(term::symbol_update(&row, changed, 0, 0, term::SymbolColours::Direct),
+              "\x1b[1;1H\x1b[38;2;0;0;0;48;2;0;0;255m \x1b[8C   \x1b[0m");
     // Another size: drawn whole.
     const term::SymbolFrame c = term::render_symbols(fixture(), 4, 1, term::SymbolColours::Direct);
     EXPECT_EQ(term::symbol_update(&a, c, 0, 0, term::SymbolColours::Direct).rfind("\x1b[1;1H", 0), 0u);
