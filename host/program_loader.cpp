@@ -117,7 +117,7 @@ bool configured_monitor(const std::filesystem::path& drive_c, uint8_t& monitor, 
         error = file.string() + ": read error";
         return false;
     }
-    static uint8_t part[RESIDENT_FILE_PART];
+    uint8_t part[RESIDENT_FILE_PART];
     if (!extract_resident_part(data, part, error)) {
         error = file.string() + ": " + error;
         return false;
