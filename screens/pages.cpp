@@ -5,6 +5,7 @@
 #include "hw/modes.h"
 #include "records/resident_data.h"
 #include "records/run_state.h"
+#include "screens/centering.h"
 #include "timing/apply.h"
 #include "timing/tables.h"
 #include "ui/window.h"
@@ -67,13 +68,15 @@ MenuItem text_items[5] = {
     {-1, 0, 0, 0, 0, 0, nullptr, 0, nullptr, nullptr, nullptr, nullptr},
 };
 
-// Filled from the monitor database when the program is loaded (the records are constant data).
-ListEntry monitor_pool[28] = {
+// Filled from the monitor database when the program is loaded (the records are constant data);
+// the last line runs the centering utility.
+ListEntry monitor_pool[MONITOR_LIST_LENGTH] = {
     pool_entry(0),  pool_entry(1),  pool_entry(2),  pool_entry(3),  pool_entry(4),  pool_entry(5),
     pool_entry(6),  pool_entry(7),  pool_entry(8),  pool_entry(9),  pool_entry(10), pool_entry(11),
     pool_entry(12), pool_entry(13), pool_entry(14), pool_entry(15), pool_entry(16), pool_entry(17),
     pool_entry(18), pool_entry(19), pool_entry(20), pool_entry(21), pool_entry(22), pool_entry(23),
     pool_entry(24), pool_entry(25), pool_entry(26), pool_entry(27),
+    ListEntry{custom_line_label, 0, custom_line_help, custom_line_info, run_centering_utility, &popup_list},
 };
 
 // Nine visible lines; the menu engine refills their content from the pool before every drawing.

@@ -10,7 +10,9 @@ extern void (*keyword_plug)(const char* keyword);
 extern MenuItem text_items[5];
 extern MenuItem monitor_items[10];
 extern MenuItem config_items[2];
-extern ListEntry monitor_pool[28];
+// The monitors, then the line that runs the centering utility.
+constexpr int16_t MONITOR_LIST_LENGTH = 29;
+extern ListEntry monitor_pool[MONITOR_LIST_LENGTH];
 
 void select_monitor();
 void toggle_colour();

@@ -56,7 +56,7 @@ int16_t item_count(const MenuItem* items) {
 // Scrolls the MONITOR list so that the configured monitor is visible and focused, and marks it.
 void place_monitor_list() {
     list_pool = monitor_pool;
-    list_pool_size = MONITOR_COUNT;
+    list_pool_size = MONITOR_LIST_LENGTH;
     int16_t visible = item_count(page_table[1].items);
     list_visible_count = visible;
 

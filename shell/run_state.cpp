@@ -5,6 +5,7 @@
 #include "hw/board.h"
 #include "hw/platform.h"
 #include "records/resident_data.h"
+#include "screens/centering.h"
 #include "screens/diagnostics.h"
 #include "timing/apply.h"
 #include "ui/screen.h"
@@ -14,7 +15,6 @@ namespace {
 constexpr uint16_t COLOUR_TEXT_SEGMENT = 0xB800;
 constexpr uint16_t MONO_TEXT_SEGMENT = 0xB000;
 constexpr uint16_t BDA_VIDEO_DISPLAY_DATA = 0x0489;   // bit 0: VGA mono emulation available
-constexpr uint8_t CUSTOM_LIST_HEIGHT_REDUCTION = 5;
 }  // namespace
 
 void initialise_run_state() {
@@ -38,11 +38,8 @@ void initialise_run_state() {
 
     select_refresh_table(run_state.dac_type);
 
-    // The centering utility's per-mode lists are not part of this program yet: the list stays
-    // unset. The window-height reduction follows the memory size as it would with a list.
-    run_state.custom_mode_list = nullptr;
-    uint16_t mb = run_state.memory_mb;
-    run_state.custom_height_reduction = (mb == 1 || mb == 2 || mb == 4) ? CUSTOM_LIST_HEIGHT_REDUCTION : 0;
+    // The centering utility's mode list by the memory size, with each mode's highest timing choice.
+    prepare_custom_mode_list(run_state.memory_mb, run_state.dac_type);
 
     // Three tests when the BIOS offers monochrome emulation, otherwise colour and extended only.
     run_state.diagnostics_list =

@@ -7,8 +7,10 @@
 //   ogxsim int10 AX [BX [CX [DX]]]   an INT 10h call through the vector, as another program makes it
 //   ogxsim run PROGRAM [WORDS...]    a DOS program from drive C: on the simulated PC's CPU
 //   ogxsim view                 the display on the terminal, as ogxmode shows it, until Esc or q
+//   ogxsim pattern MODE         a graphics mode with the program's centering test pattern
 //
 // Every command takes --machine DIR and --help. Bad arguments: a message on standard error, exit 2.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +31,7 @@
 #include "host/host_link.h"
 #include "host/platform_host.h"
 #include "host/program_loader.h"
+#include "pattern/pattern.h"
 #include "sim/cpu.h"
 #include "sim/dos.h"
 #include "sim/machine.h"
@@ -38,6 +41,7 @@
 #include "term/signals.h"
 #include "term/monitor_feed.h"
 #include "term/view.h"
+#include "timing/tables.h"
 
 namespace {
 
@@ -493,6 +497,59 @@ int cmd_view(const Parsed& p) {
     return 0;
 }
 
+// ---- ogxsim pattern ------------------------------------------------------------------------------
+
+// A mode index 0-18 (decimal), or a mode keyword: WIDTHxHEIGHTxCOLOURS ("640x480x256", colours 16,
+// 256, 65K or 16M) or a BIOS mode number in hexadecimal as the program's keywords name them
+// ("4D", "6F", "101h").
+int pattern_mode_index(const std::string& word) {
+    char* end = nullptr;
+    long index = strtol(word.c_str(), &end, 10);
+    if (!word.empty() && *end == 0 && index >= 0 && index < SELECTABLE_MODE_COUNT) return static_cast<int>(index);
+    std::string upper;
+    for (char c : word) upper += static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    for (int m = 0; m < SELECTABLE_MODE_COUNT; ++m) {
+        const DisplayMode& d = display_modes[m];
+        std::string name = std::to_string(d.width) + "X" + std::to_string(d.height) + "X" + d.colours;
+        if (upper == name) return m;
+    }
+    bool hex = !upper.empty() && upper.size() <= 5;
+    for (char c : upper) hex = hex && (isxdigit(static_cast<unsigned char>(c)) || c == 'H');
+    if (hex) {
+        int found = mode_for_bios_number(hex16(word));
+        if (found >= 0) return found;
+    }
+    throw UsageError("'" + word + "' names no graphics mode (a mode index 0-18, 640x480x256, or a mode number such as 4D)");
+}
+
+int cmd_pattern(const Parsed& p) {
+    const int index = pattern_mode_index(p.words[0]);
+    const DisplayMode& d = display_modes[index];
+    const std::string name = std::to_string(d.width) + "x" + std::to_string(d.height) + "x" + d.colours;
+    if (d.set_ax == 0) {
+        fprintf(stderr, "ogxsim pattern: mode %d (%s) has no set-mode call\n", index, name.c_str());
+        return EXIT_FAILED;
+    }
+    sim::MachineDir dir(p.machine);
+    sim::Machine machine;
+    load_existing(dir, machine);
+    host::bind(&machine);
+    Regs r;
+    r.ax = d.set_ax;
+    r.bx = d.set_bx;
+    machine.int10(r);
+    if (machine.vga.mode.mode_index != index) {
+        host::bind(nullptr);
+        fprintf(stderr, "ogxsim pattern: the board cannot set mode %d (%s); nothing changed\n", index, name.c_str());
+        return EXIT_FAILED;
+    }
+    draw_test_pattern(static_cast<uint8_t>(index));
+    host::bind(nullptr);
+    dir.save(machine);
+    printf("Mode %d (%s) set with its test pattern\n", index, name.c_str());
+    return 0;
+}
+
 struct Entry {
     Command command;
     std::function<int(const Parsed&)> run;
@@ -544,6 +601,12 @@ const std::vector<Entry>& commands() {
           "it, with a status line) until Esc or q. The machine is not changed.\n",
           {}, {}, 0, 0},
          cmd_view},
+        {{"pattern", "MODE [--machine DIR]",
+          "Sets a graphics mode (a mode index 0-18, WIDTHxHEIGHTxCOLOURS such as 640x480x256, or a\n"
+          "BIOS mode number such as 4D) through the interrupt vector and draws the program's\n"
+          "centering test pattern into it; the machine is stored in that mode.\n",
+          {}, {}, 1, 1},
+         cmd_pattern},
     };
     return list;
 }

@@ -38,6 +38,8 @@ struct PageRecord {
 };
 extern PageRecord page_table[3];
 extern int16_t current_page;
+// The page tabs on row 3, drawn only (owned by the main loop).
+extern MenuItem tab_menu[4];
 
 extern const PopupPlace popup_text;       // (27, 5, 1)
 extern const PopupPlace popup_list;       // (45, 2, 1)
