@@ -133,3 +133,27 @@ TEST_F(OgxsimTest, ShowNamesTheModeAndTheTimingOfTheRefreshCode) {
 }
 
 }  // namespace
+
+// ogxsim pattern: the mode by index, keyword or mode number; one the board cannot set changes nothing.
+TEST_F(OgxsimTest, PatternSetsTheModeWithItsTestPattern) {
+    ASSERT_EQ(ogxsim({"init", "--force", "--memory", "1"}).exit_code, 0);
+    for (const std::string& name : {"1", "640x480x256", "69", "101h"}) {
+        RunResult r = ogxsim({"pattern", name});
+        ASSERT_EQ(r.exit_code, 0) << name << ": " << r.err;
+        EXPECT_NE(ogxsim({"show"}).out.find("VESA mode:        101h"), std::string::npos) << name;
+    }
+    const fs::path png = machine_ / "pattern.png";
+    EXPECT_EQ(ogxsim({"screen", "--png", png.string()}).exit_code, 0);
+    EXPECT_TRUE(fs::exists(png));
+
+    const auto before = contents();
+    EXPECT_EQ(ogxsim({"pattern", "1280x1024x256"}).exit_code, 1) << "too big for 1 MB";
+    EXPECT_EQ(ogxsim({"pattern", "12"}).exit_code, 1) << "no set-mode call";
+    EXPECT_EQ(ogxsim({"pattern", "800x600"}).exit_code, 2);
+    EXPECT_EQ(ogxsim({"pattern"}).exit_code, 2);
+    auto after = contents();
+    after.erase("pattern.png");
+    auto kept = before;
+    kept.erase("pattern.png");
+    EXPECT_TRUE(after == kept) << "a refused pattern changed the machine";
+}
