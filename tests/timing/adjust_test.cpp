@@ -33,7 +33,6 @@ int v_retrace_start(const uint8_t* r) {
 int h_retrace_start(const uint8_t* r) { return r[R04] | (r[R5D] >> 4 & 1) << 8; }
 int h_total(const uint8_t* r) { return (r[R00] | (r[R5D] & 1) << 8) + 5; }
 
-TimingEntry* last_changed = nullptr;
 std::vector<TimingEntry> changes;
 std::vector<int> patterns;
 
