@@ -88,9 +88,11 @@ TEST_F(CenteringTest, HighestChoiceByDacAndMemory) {
     }
 }
 
-// DAC type 0: 1152x864 offers only its 60 Hz timing, and Up and Down stay on it.
+// DAC type 0: 1152x864 offers only its 60 Hz timing, and Up and Down stay on it. An entry whose
+// choice the screen does not offer (timing class 2 gives choice 2) opens on the offered one.
 TEST_F(CenteringTest, Dac0TimingScreenFor1152x864) {
     prepare_custom_mode_list(4, 0);
+    timing_entry(13).flags = 0x12;
     selected_mode = 13;
     type(UP + DOWN + DOWN);
     EXPECT_TRUE(stops_waiting([] { open_mode(); }));
@@ -155,6 +157,11 @@ TEST_F(CenteringTest, SavedAdjustmentMakesTheCustomMonitorConfigured) {
     EXPECT_EQ(run_state.state_flags & STATE_CUSTOM_SAVED, STATE_CUSTOM_SAVED);
     EXPECT_TRUE(timing_entry(5).custom_registers());
     EXPECT_EQ(machine.vga.mode.kind, sim::ModeKind::Text);
+    // The hook reads the entries where the program was loaded: the saved entry is there too.
+    const uint8_t* saved = reinterpret_cast<const uint8_t*>(&timing_entry(5));
+    const uint16_t at = static_cast<uint16_t>(offsetof(ResidentData, config) + 5 * TIMING_ENTRY_SIZE);
+    for (uint16_t i = 0; i < TIMING_ENTRY_SIZE; ++i)
+        EXPECT_EQ(machine.read8(resident_image_segment(), static_cast<uint16_t>(at + i)), saved[i]) << i;
 
     // Esc leaves the utility and gives the vector back.
     type(ESC);
