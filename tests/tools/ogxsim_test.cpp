@@ -137,7 +137,7 @@ TEST_F(OgxsimTest, ShowNamesTheModeAndTheTimingOfTheRefreshCode) {
 // ogxsim pattern: the mode by index, keyword or mode number; one the board cannot set changes nothing.
 TEST_F(OgxsimTest, PatternSetsTheModeWithItsTestPattern) {
     ASSERT_EQ(ogxsim({"init", "--force", "--memory", "1"}).exit_code, 0);
-    for (const std::string& name : {"1", "640x480x256", "69", "101h"}) {
+    for (const char* name : {"1", "640x480x256", "69", "101h"}) {
         RunResult r = ogxsim({"pattern", name});
         ASSERT_EQ(r.exit_code, 0) << name << ": " << r.err;
         EXPECT_NE(ogxsim({"show"}).out.find("VESA mode:        101h"), std::string::npos) << name;
