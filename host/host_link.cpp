@@ -1,15 +1,10 @@
-// The host link of a run: key pump, console output, nested shell.
+// The host link of a run: key pump and console output.
 #include "host/host_link.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <ctime>
 
 #include "sim/cp437.h"
@@ -157,52 +152,6 @@ void ConsoleLink::console_output(const char* text, size_t length, bool from_prog
         return;   // a child's output: the simulated screen shows it
     }
     write_out(text, length);
-}
-
-int ConsoleLink::run_user_shell(const std::filesystem::path& directory) {
-    const term::TextScreen screen = term::read_text_screen(machine_);
-    if (view_) view_->leave();
-    FILE* terminal = display_ ? display_ : stdout;
-    fflush(stdout);
-    fprintf(terminal, "%s\n", term::row_utf8(screen, 0).c_str());
-    fflush(terminal);
-
-    const char* shell = getenv("SHELL");
-    if (!shell || !*shell) shell = "/bin/sh";
-    struct sigaction ignore, old_int, old_quit;
-    memset(&ignore, 0, sizeof ignore);
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &old_int);
-    sigaction(SIGQUIT, &ignore, &old_quit);
-
-    const pid_t pid = fork();
-    if (pid == 0) {
-        sigaction(SIGINT, &old_int, nullptr);
-        sigaction(SIGQUIT, &old_quit, nullptr);
-        if (chdir(directory.c_str()) != 0) {
-            fprintf(stderr, "ogxmode: %s: %s\n", directory.c_str(), strerror(errno));
-            _exit(127);
-        }
-        // Scripted input belongs to the program: the shell of a scripted run reads nothing.
-        int in = interactive_ ? -1 : open("/dev/null", O_RDONLY);
-        if (in >= 0) dup2(in, STDIN_FILENO);
-        if (display_) dup2(fileno(display_), STDOUT_FILENO);
-        execl(shell, shell, static_cast<char*>(nullptr));
-        fprintf(stderr, "ogxmode: cannot run %s: %s\n", shell, strerror(errno));
-        _exit(127);
-    }
-    int status = 0;
-    if (pid < 0) {
-        fprintf(stderr, "ogxmode: cannot start a shell: %s\n", strerror(errno));
-        status = -1;
-    } else {
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-        status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    sigaction(SIGINT, &old_int, nullptr);
-    sigaction(SIGQUIT, &old_quit, nullptr);
-    return status;
 }
 
 }  // namespace host

@@ -1,5 +1,6 @@
-// The host's side of a run: keys from standard input, the simulated screen on the terminal, the
-// program's output on standard output, and the user's own shell as the nested interpreter.
+// The host's side of a run: keys from standard input, the simulated screen on the terminal, and
+// the program's output on standard output. The DOS shell is the simulated PC's own COMMAND.COM:
+// nothing of the host's own shell is reachable from inside the run.
 #pragma once
 
 #include <cstdio>
@@ -26,7 +27,6 @@ public:
 
     bool pump_keys(bool wait) override;
     void console_output(const char* text, size_t length, bool from_program) override;
-    int run_user_shell(const std::filesystem::path& directory) override;
 
     // Gives the terminal back (end of the run); output after this goes to standard output.
     void finish();

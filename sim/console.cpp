@@ -6,6 +6,15 @@
 namespace sim {
 
 void Machine::console_write(const char* text, size_t length, bool from_program) {
+    if (from_program && redirect_program_output) {
+        redirect_program_output(text, length);
+        return;
+    }
+    screen_write(text, length);
+    if (host && length) host->console_output(text, length, from_program);
+}
+
+void Machine::screen_write(const char* text, size_t length) {
     for (size_t i = 0; i < length; ++i) {
         uint8_t c = static_cast<uint8_t>(text[i]);
         int count = 1;
@@ -21,7 +30,6 @@ void Machine::console_write(const char* text, size_t length, bool from_program) 
             int10(r);
         }
     }
-    if (host && length) host->console_output(text, length, from_program);
 }
 
 }  // namespace sim

@@ -28,6 +28,7 @@ enum : uint16_t {
     DOS_E_INVALID_ACCESS = 0x0C,
     DOS_E_INVALID_DRIVE = 0x0F,
     DOS_E_SEEK = 0x19,
+    DOS_E_DISK_FULL = 0x27,
 };
 
 constexpr uint8_t DOS_VERSION_MAJOR = 6;

@@ -7,9 +7,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -431,6 +435,149 @@ uint16_t read_all(const fs::path& drive_c, const std::string& cwd, const std::st
         out.append(buf, static_cast<size_t>(n));
     }
     return 0;
+}
+
+uint16_t write_all(const fs::path& drive_c, const std::string& cwd, const std::string& dos_path,
+                   const std::string& data) {
+    Resolved r;
+    Fd dir;
+    if (uint16_t e = walk(drive_c, cwd, dos_path, r, dir)) return e;
+    if (r.device_nul) return 0;
+    if (r.device_con || r.root) return DOS_E_ACCESS_DENIED;
+    if (r.exists && (r.is_dir || r.special || r.read_only)) return DOS_E_ACCESS_DENIED;
+    mode_t mode = 0;
+    if (r.exists) {
+        struct stat st{};
+        if (::fstatat(dir.fd, r.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno_code();
+        mode = st.st_mode & 07777;
+    }
+    // The bytes go into a hidden file of the same directory first, which then takes the name.
+    static std::atomic<unsigned> counter{0};
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        char name[64];
+        std::snprintf(name, sizeof name, ".ogx-copy-%d-%u", static_cast<int>(::getpid()), counter++);
+        temp = name;
+        fd = ::openat(dir.fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return errno_code();
+    }
+    if (fd < 0) return DOS_E_ACCESS_DENIED;
+    uint16_t error = 0;
+    size_t done = 0;
+    while (done < data.size() && !error) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) error = (n < 0 && errno != ENOSPC) ? DOS_E_ACCESS_DENIED : DOS_E_DISK_FULL;
+        else done += static_cast<size_t>(n);
+    }
+    if (!error && r.exists && ::fchmod(fd, mode) != 0) error = DOS_E_ACCESS_DENIED;
+    if (::close(fd) != 0 && !error) error = DOS_E_ACCESS_DENIED;
+    if (!error && ::renameat(dir.fd, temp.c_str(), dir.fd, r.name.c_str()) != 0) error = errno_code();
+    if (error) ::unlinkat(dir.fd, temp.c_str(), 0);
+    return error;
+}
+
+uint16_t list_directory(const fs::path& drive_c, const std::string& cwd, const std::string& dos_dir,
+                        Listing& out) {
+    out = Listing{};
+    Resolved r;
+    Fd parent;
+    if (uint16_t e = walk(drive_c, cwd, dos_dir, r, parent)) return e;
+    if (!r.exists || !r.is_dir) return DOS_E_PATH_NOT_FOUND;
+    Fd dir;
+    if (r.root) {
+        dir = std::move(parent);
+    } else {
+        dir = Fd(::openat(parent.fd, r.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (dir.fd < 0) return DOS_E_PATH_NOT_FOUND;
+    }
+    struct stat self{};
+    if (::fstat(dir.fd, &self) == 0) out.mtime = self.st_mtime;
+    out.path = r.dos_path();
+    int d = ::dup(dir.fd);
+    if (d < 0) return DOS_E_TOO_MANY_FILES;
+    DIR* stream = ::fdopendir(d);
+    if (!stream) {
+        ::close(d);
+        return DOS_E_ACCESS_DENIED;
+    }
+    ::rewinddir(stream);
+    while (dirent* e = ::readdir(stream)) {
+        std::string name = e->d_name;
+        if (name[0] == '.' || name.back() == '.') continue;
+        std::string checked = name;
+        if (!normalise_name(checked) || device_of(name)) continue;   // no DOS path reaches it
+        struct stat st{};
+        if (::fstatat(dir.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
+        DirEntry entry;
+        entry.name = name;
+        entry.is_dir = S_ISDIR(st.st_mode);
+        entry.read_only = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+        entry.size = entry.is_dir ? 0 : static_cast<uint64_t>(st.st_size);
+        entry.mtime = st.st_mtime;
+        out.entries.push_back(std::move(entry));
+    }
+    ::closedir(stream);
+    auto key = [](const std::string& s) {
+        std::string k = s;
+        for (char& c : k) c = upper(c);
+        return k;
+    };
+    std::sort(out.entries.begin(), out.entries.end(), [&](const DirEntry& a, const DirEntry& b) {
+        std::string ka = key(a.name), kb = key(b.name);
+        return ka != kb ? ka < kb : a.name < b.name;
+    });
+    return 0;
+}
+
+uint16_t make_directory(const fs::path& drive_c, const std::string& cwd, const std::string& dos_path) {
+    Resolved r;
+    Fd dir;
+    if (uint16_t e = walk(drive_c, cwd, dos_path, r, dir)) return e;
+    if (r.exists || r.root) return DOS_E_ACCESS_DENIED;
+    if (::mkdirat(dir.fd, r.name.c_str(), 0777) != 0) return errno == EEXIST ? uint16_t{DOS_E_ACCESS_DENIED} : errno_code();
+    return 0;
+}
+
+uint16_t remove_directory(const fs::path& drive_c, const std::string& cwd, const std::string& dos_path) {
+    Resolved r;
+    Fd dir;
+    if (uint16_t e = walk(drive_c, cwd, dos_path, r, dir)) return e;
+    if (r.root || r.device_nul || r.device_con) return DOS_E_ACCESS_DENIED;
+    if (!r.exists || !r.is_dir) return DOS_E_PATH_NOT_FOUND;
+    if (::unlinkat(dir.fd, r.name.c_str(), AT_REMOVEDIR) != 0)
+        return errno == ENOENT ? DOS_E_PATH_NOT_FOUND : DOS_E_ACCESS_DENIED;
+    return 0;
+}
+
+uint16_t rename_file(const fs::path& drive_c, const std::string& cwd, const std::string& from,
+                     const std::string& to) {
+    Resolved a, b;
+    Fd dir_a, dir_b;
+    if (uint16_t e = walk(drive_c, cwd, from, a, dir_a)) return e;
+    if (!a.exists) return DOS_E_FILE_NOT_FOUND;
+    if (a.is_dir || a.special || a.root || a.device_nul || a.device_con) return DOS_E_ACCESS_DENIED;
+    if (uint16_t e = walk(drive_c, cwd, to, b, dir_b)) return e;
+    if (b.root || b.device_nul || b.device_con) return DOS_E_ACCESS_DENIED;
+    bool same_entry = b.exists && a.parent == b.parent && a.name == b.name;
+    if (b.exists && !same_entry) return DOS_E_ACCESS_DENIED;
+    if (same_entry) return 0;   // a name that differs only in case names the same file
+    if (::renameat2(dir_a.fd, a.name.c_str(), dir_b.fd, b.name.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno == EEXIST) return DOS_E_ACCESS_DENIED;
+        if (errno != EINVAL && errno != ENOSYS) return errno_code();
+        // A folder that cannot refuse to replace: the check above has to do.
+        if (::renameat(dir_a.fd, a.name.c_str(), dir_b.fd, b.name.c_str()) != 0) return errno_code();
+    }
+    return 0;
+}
+
+uint64_t free_bytes(const fs::path& drive_c) {
+    struct statvfs st{};
+    if (::statvfs(drive_c.c_str(), &st) != 0) return 0;
+    uint64_t bytes = static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
+    return std::min<uint64_t>(bytes, 2147450880ull);   // 65535 clusters of 32 KB
 }
 
 }  // namespace drive

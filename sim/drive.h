@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace sim {
 
@@ -65,6 +66,39 @@ uint16_t file_seek(DosFile& file, uint8_t whence, int32_t offset, uint32_t& posi
 // Whole-file helpers for the command interpreter.
 uint16_t read_all(const std::filesystem::path& drive_c, const std::string& cwd,
                   const std::string& dos_path, std::string& out);
+// Replaces the file (or creates it) with the bytes as one step: a failed write leaves the old
+// file as it was. NUL takes the bytes; CON, a directory, a read-only file are refused.
+uint16_t write_all(const std::filesystem::path& drive_c, const std::string& cwd,
+                   const std::string& dos_path, const std::string& data);
+
+// A directory entry as DOS sees it: plain files and directories with DOS names only.
+struct DirEntry {
+    std::string name;        // as the folder spells it
+    bool is_dir = false;
+    bool read_only = false;
+    uint64_t size = 0;
+    int64_t mtime = 0;       // seconds since the epoch
+};
+struct Listing {
+    std::string path;        // the directory below C:\ ("" = root)
+    int64_t mtime = 0;       // of the directory itself
+    std::vector<DirEntry> entries;   // sorted by name, case-insensitively
+};
+uint16_t list_directory(const std::filesystem::path& drive_c, const std::string& cwd,
+                        const std::string& dos_dir, Listing& out);
+
+uint16_t make_directory(const std::filesystem::path& drive_c, const std::string& cwd,
+                        const std::string& dos_path);
+// Removes an empty directory; anything in it (hidden host entries too) keeps it.
+uint16_t remove_directory(const std::filesystem::path& drive_c, const std::string& cwd,
+                          const std::string& dos_path);
+// Renames (or moves on the drive) a file; an existing other file of the new name is kept and
+// the rename refused.
+uint16_t rename_file(const std::filesystem::path& drive_c, const std::string& cwd,
+                     const std::string& from, const std::string& to);
+
+// Free bytes of the drive, at most 2 GB as a DOS disk reports it.
+uint64_t free_bytes(const std::filesystem::path& drive_c);
 
 }  // namespace drive
 }  // namespace sim

@@ -42,8 +42,6 @@ struct HostLink {
     virtual bool pump_keys(bool wait) = 0;
     // Console output that the program wrote (true) or that a child command wrote (false).
     virtual void console_output(const char* text, size_t length, bool from_program) = 0;
-    // Runs the user's own shell in the drive folder (the nested interpreter); returns its status.
-    virtual int run_user_shell(const std::filesystem::path& directory) = 0;
 };
 
 // Where the BIOS's own INT 10h handler lives; the vector points here on a fresh machine.
@@ -121,8 +119,6 @@ public:
     // C:\COMMAND.COM is the command interpreter: with /C it runs the command line through
     // run_command, without it the interactive prompt (interactive_shell).
     int exec_program(const std::string& dos_path, const std::string& tail, uint16_t environment = 0);
-    // The interactive COMMAND.COM prompt; returns its exit status.
-    int interactive_shell();
 
     // Real-mode memory.
     uint8_t read8(uint16_t segment, uint16_t offset) const;
@@ -133,9 +129,16 @@ public:
     uint8_t video_read(uint32_t linear);
     void video_write(uint32_t linear, uint8_t value);
 
-    // The command interpreter behind C:\COMMAND.COM (sim/interpreter.cpp): runs one command line
-    // with the commands cls, set, type, mem, more, del and the diagnostics program.
+    // The command interpreter behind C:\COMMAND.COM (sim/interpreter*.cpp): runs one command line
+    // (internal commands, redirections, pipes into MORE, programs on drive C:); returns its status.
     int run_command(const std::string& line);
+    // COMMAND.COM at its prompt (sim/command_prompt.cpp): reads command lines from the keys with
+    // the DOS line editing keys and runs them until EXIT; returns 0. The end of scripted input
+    // while it waits for a key throws KeySourceEnded, as every key wait does.
+    int interactive_shell();
+    // While set, what programs write to the console (console_write with from_program) goes here
+    // instead: the interpreter's redirection of a program's output.
+    std::function<void(const char* text, size_t length)> redirect_program_output;
     // Environment of the program (PATH, COMSPEC, PROMPT ...).
     bool get_env(const std::string& name, std::string& value) const;
     // Segment of the running program's PSP.
@@ -143,6 +146,8 @@ public:
 
     // Console output of the simulated PC: teletype onto the screen, and to the host link.
     void console_write(const char* text, size_t length, bool from_program);
+    // The teletype part alone: onto the screen through INT 10h, tabs expanded, nothing to the host.
+    void screen_write(const char* text, size_t length);
 
     // Derived facts for ogxsim show and the tests (sim/timing_report.cpp).
     // h_total in pixels (8 pixels a character clock in every mode), v_total in lines.

@@ -125,27 +125,28 @@ TEST_F(DiagnosticsTest, LongPathElementsAreNeverShortened) {
     EXPECT_STREQ(shell_path, "C:\\A\\COMMAND.COM");
 }
 
-// A user's shell that looks at the screen and wanders to another directory.
-struct UserShell : sim::HostLink {
-    int runs = 0;
-    std::string top_row;
-    fs::path folder;
+// The keys typed at the DOS shell's prompt, and the screen as the first key wait shows it.
+struct ShellKeys : sim::HostLink {
+    std::string keys;
+    std::string first_screen;   // 25 rows of 80 characters
+    std::string output;
     sim::Machine* machine = nullptr;
-    bool pump_keys(bool) override { return false; }
-    void console_output(const char*, size_t, bool) override {}
-    int run_user_shell(const fs::path& directory) override {
-        ++runs;
-        folder = directory;
-        for (int c = 0; c < 80; ++c) top_row.push_back(static_cast<char>(machine->read16(0xB800, c * 2) & 0xFF));
-        dos_change_directory("C:\\");
-        set_mode(0x12);
-        return 0;
+    bool pump_keys(bool) override {
+        if (keys.empty()) return false;
+        if (first_screen.empty())
+            for (int i = 0; i < 80 * 25; ++i)
+                first_screen.push_back(static_cast<char>(machine->read16(0xB800, static_cast<uint16_t>(i * 2)) & 0xFF));
+        for (char c : keys) machine->keys.push_back(static_cast<uint8_t>(c));
+        keys.clear();
+        return true;
     }
+    void console_output(const char* text, size_t length, bool) override { output.append(text, length); }
 };
 
 TEST_F(DiagnosticsTest, DosShellComesBackToTheSameScreenCursorAndDirectory) {
-    UserShell user;
+    ShellKeys user;
     user.machine = &machine;
+    user.keys = "cd \\\rogxdiag ext >nul\recho done\rEXIT\r";
     machine.host = &user;
     ASSERT_EQ(dos_change_directory("C:\\DOS"), 0);
     paint_screen();
@@ -155,10 +156,15 @@ TEST_F(DiagnosticsTest, DosShellComesBackToTheSameScreenCursorAndDirectory) {
 
     dos_shell();
 
-    EXPECT_EQ(user.runs, 1);
-    EXPECT_NE(user.top_row.find("\xFE Type EXIT and press ENTER to quit this DOS Shell and return to OGXMODE. \xFE"),
+    // The banner on the top row, then the simulated COMMAND.COM's prompt in the directory of the
+    // program; EXIT came back here.
+    ASSERT_EQ(user.first_screen.size(), 80u * 25);
+    EXPECT_NE(user.first_screen.substr(0, 80).find(
+                  "\xFE Type EXIT and press ENTER to quit this DOS Shell and return to OGXMODE. \xFE"),
               std::string::npos);
-    EXPECT_TRUE(fs::equivalent(user.folder, drive() / "DOS"));
+    EXPECT_EQ(user.first_screen.substr(3 * 80, 10), "C:\\DOS>   ");
+    EXPECT_NE(user.output.find("C:\\>echo done\r\ndone\r\n\r\nC:\\>EXIT\r\n"), std::string::npos) << user.output;
+    EXPECT_TRUE(machine.keys.empty());
     char directory[64] = {};
     ASSERT_EQ(dos_get_directory(0, directory), 0);
     EXPECT_STREQ(directory, "DOS");
@@ -173,12 +179,20 @@ TEST_F(DiagnosticsTest, DosShellComesBackToTheSameScreenCursorAndDirectory) {
 }
 
 TEST_F(DiagnosticsTest, CtrlDOpensTheShellWhereverAKeyIsAwaited) {
-    UserShell user;
+    ShellKeys user;
     user.machine = &machine;
+    user.keys = CTRL_D + "exit\ry";
     machine.host = &user;
-    type(CTRL_D + "y");
     EXPECT_EQ(read_key(), 'y');
-    EXPECT_EQ(user.runs, 1);
+    EXPECT_NE(user.output.find("C:\\>exit\r\n"), std::string::npos) << user.output;
+}
+
+TEST_F(DiagnosticsTest, EndOfInputAtTheShellPromptEndsTheRun) {
+    ShellKeys user;
+    user.machine = &machine;
+    user.keys = CTRL_D + "ver\r";
+    machine.host = &user;
+    EXPECT_THROW(read_key(), sim::KeySourceEnded);
 }
 
 }  // namespace

@@ -30,7 +30,6 @@ struct CaptureLink : sim::HostLink {
         out.append(text, length);
         for (size_t at; (at = out.find("\r\n")) != std::string::npos;) out.erase(at, 1);
     }
-    int run_user_shell(const std::filesystem::path&) override { return 0; }
 };
 
 struct Outcome {

@@ -13,7 +13,6 @@ struct Capture : sim::HostLink {
     std::string output;
     bool pump_keys(bool) override { return false; }
     void console_output(const char* text, size_t length, bool) override { output.append(text, length); }
-    int run_user_shell(const std::filesystem::path&) override { return 0; }
 };
 
 class ExecTest : public CpuTest {
@@ -139,6 +138,19 @@ TEST_F(ExecTest, KeepResidentLeavesTheBlockAndItsHookInPlace) {
     EXPECT_EQ(machine.exec_program("HELLO.COM", ""), 7);
 }
 
+TEST_F(ExecTest, ProgramsTypedAtThePromptRunWithTheirOutputWhereTheLineSends) {
+    type("hello one\rhello.com two > OUT.TXT\rHELLO | more\rmissing\rexit\r");
+    capture.output.clear();
+    EXPECT_EQ(machine.interactive_shell(), 0);
+    const std::string& shown = capture.output;
+    EXPECT_NE(shown.find("C:\\>hello one\r\nHello from a .COM: one\r\n\r\nC:\\>"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("C:\\>hello.com two > OUT.TXT\r\n\r\nC:\\>"), std::string::npos) << shown;
+    std::ifstream out(machine.drive_c / "OUT.TXT", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(out), {}), "Hello from a .COM: two\r\n");
+    EXPECT_NE(shown.find("C:\\>HELLO | more\r\nHello from a .COM:\r\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("C:\\>missing\r\nBad command or file name\r\n"), std::string::npos) << shown;
+}
+
 // ---- ogxsim run ------------------------------------------------------------------------------------
 
 class RunTest : public ::testing::Test {
@@ -172,6 +184,11 @@ TEST_F(RunTest, ProgramsRunWithStandardOutputAndExitCode) {
     r = ogxsim({"run", "COMMAND.COM", "/C", "ECHO", "through", "the", "interpreter"});
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, "through the interpreter\n");
+    r = ogxsim({"run", "C:\\COMMAND.COM"}, "hello at the prompt\rexit\r");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("C:\\>hello at the prompt\nHello from a .COM: at the prompt\n\nC:\\>exit\n"),
+              std::string::npos)
+        << r.out;
     r = ogxsim({"run", "MISSING.COM"});
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.err, "ogxsim run: MISSING.COM: file not found (DOS error 2)\n");

@@ -12,12 +12,10 @@
 
 namespace dos_test {
 
-// A host link that hands out prepared key batches, records console output and shell runs.
+// A host link that hands out prepared key batches and records console output.
 struct RecordingHost : sim::HostLink {
     std::deque<std::string> batches;   // one batch per pump; the source ends when none is left
     std::string output;
-    int shells = 0;
-    std::filesystem::path shell_folder;
     sim::Machine* machine = nullptr;
 
     bool pump_keys(bool) override {
@@ -27,11 +25,6 @@ struct RecordingHost : sim::HostLink {
         return true;
     }
     void console_output(const char* text, size_t length, bool) override { output.append(text, length); }
-    int run_user_shell(const std::filesystem::path& folder) override {
-        ++shells;
-        shell_folder = folder;
-        return 7;
-    }
 };
 
 inline std::string slurp(const std::filesystem::path& p) {

@@ -132,14 +132,21 @@ TEST_F(InterpreterTest, UnknownCommandsAndHostileTextTouchNothing) {
         {"type ..\\..\\etc\\passwd", "Path not found - ..\\..\\etc\\passwd\r\n"},
         {"type /etc/passwd", "Path not found - /etc/passwd\r\n"},
         {"type $(id)", "File not found - $(id)\r\n"},
-        {"del *.*", "Invalid filename - *.*\r\n"},
+        {"del ..\\*.*", "Path not found - ..\\*.*\r\n"},
+        {"copy AUTOEXEC.BAT ..\\X.BAT", "Path not found - ..\\X.BAT\r\n        0 file(s) copied\r\n"},
+        {"copy ..\\*.* X", "Path not found - ..\\*.*\r\n        0 file(s) copied\r\n"},
+        {"ren AUTOEXEC.BAT ..\\X", "Invalid parameter - ..\\X\r\n"},
+        {"md ..\\OUT", "Unable to create directory\r\n"},
+        {"dir ..", "Path not found\r\n"},
+        {"cd ..\\..", "Invalid directory\r\n"},
         {"set > ..\\ESCAPE.TXT", "File creation error\r\n"},
         {"echo x > /tmp/pwned", "File creation error\r\n"},
         {"type AUTOEXEC.BAT < ..\\x", "File not found\r\n"},
         {"echo x |", "Syntax error\r\n"},
         {"echo x >", "Syntax error\r\n"},
         {"D:", "Invalid drive\r\n"},
-        {"OGXMODE", "Cannot execute OGXMODE.EXE\r\n"},
+        {"AUTOEXEC", "Bad command or file name\r\n"},
+        {"CONFIG.SYS", "Bad command or file name\r\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.line, 1), c.shown) << c.line;
     auto after = [&] {
@@ -174,18 +181,18 @@ TEST_F(InterpreterTest, DiagnosticsProgramIsFoundInTheCurrentDirectory) {
 TEST_F(InterpreterTest, CommandComRunsTheNestedInterpreter) {
     fs::create_directory(drive() / "Work");
     machine.run_command("cd work");
-    EXPECT_EQ(machine.run_command("C:\\COMMAND.COM"), 7);
-    EXPECT_EQ(host.shells, 1);
-    EXPECT_EQ(host.shell_folder, drive() / "Work");
-    // Found along PATH from any directory; "/C" runs one command line instead.
-    EXPECT_EQ(machine.run_command("command"), 7);
-    EXPECT_EQ(host.shells, 2);
-    EXPECT_EQ(machine.run_command("command /c echo hi > HI.TXT"), 0);
-    EXPECT_EQ(host.shells, 2);
+    // Without "/C" the nested interpreter prompts until EXIT; an EXIT of a "/C" line inside it
+    // ends only that line.
+    type("command /c exit\rcd\rexit\r");
+    EXPECT_EQ(run("C:\\COMMAND.COM"), "\r\nDOS Version 6.22\r\n\r\nC:\\Work>command /c exit\r\n"
+                                       "\r\nC:\\Work>cd\r\nC:\\Work\r\n\r\nC:\\Work>exit\r\n");
+    EXPECT_TRUE(machine.keys.empty());
+    // Found along PATH from any directory; "/C" runs one command line.
+    EXPECT_EQ(run("command /c echo hi > HI.TXT"), "");
     EXPECT_EQ(slurp(drive() / "Work" / "HI.TXT"), "hi\r\n");
-    // Without a host link there is no shell to run.
-    machine.host = nullptr;
-    EXPECT_EQ(machine.run_command("C:\\COMMAND.COM"), 1);
+    // Interpreters inside interpreters end at a depth DOS's memory would not hold.
+    EXPECT_EQ(run(std::string("command /c ") + "command /c command /c command /c command /c command /c "
+                  "command /c command /c command /c echo deep", 1), "Out of memory\r\n");
 }
 
 }  // namespace

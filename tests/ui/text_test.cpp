@@ -112,7 +112,6 @@ struct CaptureLink : sim::HostLink {
     std::string out;
     bool pump_keys(bool) override { return false; }
     void console_output(const char* text, size_t length, bool) override { out.append(text, length); }
-    int run_user_shell(const std::filesystem::path&) override { return 0; }
 };
 
 class PrintTest : public testing_support::SimTest {};
