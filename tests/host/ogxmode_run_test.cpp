@@ -88,3 +88,23 @@ TEST_F(OgxmodeRun, AnUnusableMachineOrProgramFileIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OgxmodeRun, CtrlDOpensTheSimulatedDosShellAndExitComesBackToTheMenu) {
+    // Ctrl-D at the menu; commands at the simulated PC's prompt (a host shell would expand $HOME);
+    // EXIT back to the menu, where Esc and Enter save and end the run.
+    RunResult r = ogxmode({}, std::string("\x04") + "echo $HOME\r" + "cd dos\r" + "EXIT\r" + "\x1B" + "\r");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("C:\\>echo $HOME\n$HOME\n\nC:\\>cd dos\n\nC:\\DOS>EXIT\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+
+    // Scripted input that ends at the prompt ends the run as at any key wait.
+    const auto before = contents();
+    r = ogxmode({}, std::string("\x04") + "ver\r");
+    EXPECT_EQ(r.exit_code, 3);
+    EXPECT_NE(r.out.find("C:\\>ver\n\nDOS Version 6.22\n"), std::string::npos) << r.out;
+    EXPECT_EQ(contents(), before);
+}
+
+}  // namespace
