@@ -75,6 +75,16 @@ TEST_F(DosTest, SymbolicLinksAreNeverFollowed) {
     EXPECT_EQ(create("OUT\\NEW.TXT"), sim::DOS_E_PATH_NOT_FOUND);
     EXPECT_TRUE(dos(0x3B00, 0, 0, 0, "OUT").carry());
     EXPECT_EQ(machine.run_command("type LINK.TXT > COPY.TXT"), 1);
+    // The shell's file commands neither see the links nor write, rename or remove through them.
+    for (const char* line : {"copy AUTOEXEC.BAT LINK.TXT", "copy AUTOEXEC.BAT OUT", "copy AUTOEXEC.BAT OUT\\X",
+                             "copy LINK.TXT X.TXT", "copy *.TXT OUT", "ren LINK.TXT X.TXT", "ren CONFIG.SYS LINK.TXT",
+                             "del LINK.*", "del OUT", "md OUT\\X", "rd OUT", "cd OUT"})
+        EXPECT_NE(machine.run_command(line), 0) << line;
+    EXPECT_FALSE(fs::exists(drive() / "X.TXT"));
+    EXPECT_TRUE(fs::exists(drive() / "CONFIG.SYS"));
+    machine.run_command("dir > LIST.TXT");
+    EXPECT_EQ(dos_test::slurp(drive() / "LIST.TXT").find("LINK"), std::string::npos);
+    EXPECT_EQ(dos_test::slurp(drive() / "LIST.TXT").find("OUT "), std::string::npos);
 
     EXPECT_EQ(dos_test::slurp(dir / "target.txt"), "outside");
     EXPECT_TRUE(fs::is_symlink(drive() / "LINK.TXT"));
