@@ -92,10 +92,14 @@ TEST_F(OgxmodeRun, AnUnusableMachineOrProgramFileIsRefused) {
 namespace {
 
 TEST_F(OgxmodeRun, CtrlDOpensTheSimulatedDosShellAndExitComesBackToTheMenu) {
-    // Ctrl-D at the menu; commands at the simulated PC's prompt (a host shell would expand $HOME);
-    // EXIT back to the menu, where Esc and Enter save and end the run.
-    RunResult r = ogxmode({}, std::string("\x04") + "echo $HOME\r" + "cd dos\r" + "EXIT\r" + "\x1B" + "\r");
+    // Ctrl-D at the menu; OGXMODE.EXE itself and commands at the simulated PC's prompt (a host
+    // shell would expand $HOME); EXIT back to the menu, where Esc and Enter save and end the run.
+    // (The Enter after TELL answers its save question on a new machine, or is an empty line.)
+    RunResult r = ogxmode({}, std::string("\x04") + "ogxmode tell\r\r" + "echo $HOME\r" + "cd dos\r" + "EXIT\r" +
+                                  "\x1B" + "\r");
     EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("C:\\>ogxmode tell\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Current Video Mode = 03h\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("C:\\>echo $HOME\n$HOME\n\nC:\\>cd dos\n\nC:\\DOS>EXIT\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.err, "");
 
