@@ -540,11 +540,18 @@ int Interpreter::program(const std::string& word, const std::string& rest) {
     if (name == "COMMAND.COM") return nested_interpreter(rest);
     if (name == "OGXDIAG.EXE") return diagnostics(rest);
 
-    // The program's output follows the redirection of the line.
+    // The program's output follows the redirection of the line; on the console it is the output
+    // of a child of the interpreter (the screen shows it, the host need not leave the screen).
     auto outer = m_.redirect_program_output;
     if (sink_->kind != Sink::Console) {
         Sink* sink = sink_;
         m_.redirect_program_output = [sink](const char* text, size_t length) { sink->buffer.append(text, length); };
+    } else {
+        Machine* m = &m_;
+        m_.redirect_program_output = [m](const char* text, size_t length) {
+            m->screen_write(text, length);
+            if (m->host && length) m->host->console_output(text, length, false);
+        };
     }
     int result;
     try {

@@ -11,8 +11,12 @@ namespace {
 
 struct Capture : sim::HostLink {
     std::string output;
+    int program_writes = 0;   // output the host takes as the program's own (a terminal leaves the screen)
     bool pump_keys(bool) override { return false; }
-    void console_output(const char* text, size_t length, bool) override { output.append(text, length); }
+    void console_output(const char* text, size_t length, bool from_program) override {
+        output.append(text, length);
+        program_writes += from_program;
+    }
 };
 
 class ExecTest : public CpuTest {
@@ -141,7 +145,9 @@ TEST_F(ExecTest, KeepResidentLeavesTheBlockAndItsHookInPlace) {
 TEST_F(ExecTest, ProgramsTypedAtThePromptRunWithTheirOutputWhereTheLineSends) {
     type("hello one\rhello.com two > OUT.TXT\rHELLO | more\rmissing\rexit\r");
     capture.output.clear();
+    capture.program_writes = 0;
     EXPECT_EQ(machine.interactive_shell(), 0);
+    EXPECT_EQ(capture.program_writes, 0) << "a program started at the prompt writes as the prompt's child";
     const std::string& shown = capture.output;
     EXPECT_NE(shown.find("C:\\>hello one\r\nHello from a .COM: one\r\n\r\nC:\\>"), std::string::npos) << shown;
     EXPECT_NE(shown.find("C:\\>hello.com two > OUT.TXT\r\n\r\nC:\\>"), std::string::npos) << shown;
