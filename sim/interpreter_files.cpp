@@ -17,10 +17,10 @@ namespace {
 bool has_wildcards(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
 
 // Splits a path into its directory part ("DOS\", "C:\", "C:", "") and its last name.
-void split_spec(const std::string& spec, std::string& dir, std::string& name) {
-    size_t at = spec.find_last_of("\\/:");
-    dir = at == std::string::npos ? "" : spec.substr(0, at + 1);
-    name = at == std::string::npos ? spec : spec.substr(at + 1);
+void split_last_name(const std::string& arg, std::string& dir, std::string& name) {
+    size_t at = arg.find_last_of("\\/:");
+    dir = at == std::string::npos ? "" : arg.substr(0, at + 1);
+    name = at == std::string::npos ? arg : arg.substr(at + 1);
 }
 
 // The directory part as a path the drive resolves ("" and "C:" are the current directory).
@@ -162,7 +162,7 @@ void Interpreter::emit_paged(const std::vector<std::string>& lines, const std::s
 
 int Interpreter::dir(const std::string& rest) {
     bool wide = false, bare = false, pause = false;
-    std::string spec;
+    std::string arg;
     for (const std::string& word : parameters_and_switches(rest)) {
         if (word[0] == '/') {
             std::string s = upper(word.substr(1));
@@ -173,8 +173,8 @@ int Interpreter::dir(const std::string& rest) {
                 emit("Invalid switch - " + word + "\r\n");
                 return 1;
             }
-        } else if (spec.empty()) {
-            spec = word;
+        } else if (arg.empty()) {
+            arg = word;
         } else {
             emit("Too many parameters - " + word + "\r\n");
             return 1;
@@ -183,22 +183,22 @@ int Interpreter::dir(const std::string& rest) {
     // A directory lists all it holds; a name without an extension stands for any extension.
     std::string dir_part, pattern = "*.*";
     drive::Resolved r;
-    if (!spec.empty()) {
-        uint16_t e = has_wildcards(spec) ? 0 : drive::resolve(m_.drive_c, m_.dos.cwd, dir_arg(spec), r);
+    if (!arg.empty()) {
+        uint16_t e = has_wildcards(arg) ? 0 : drive::resolve(m_.drive_c, m_.dos.cwd, dir_arg(arg), r);
         if (e) {
             emit(e == DOS_E_INVALID_DRIVE ? "Invalid drive\r\n" : "Path not found\r\n");
             return 1;
         }
-        if (!has_wildcards(spec) && r.exists && r.is_dir) {
-            dir_part = spec;
+        if (!has_wildcards(arg) && r.exists && r.is_dir) {
+            dir_part = arg;
         } else {
-            split_spec(spec, dir_part, pattern);
+            split_last_name(arg, dir_part, pattern);
             if (pattern.empty()) pattern = "*.*";
             if (pattern.find('.') == std::string::npos) pattern += ".*";
         }
     }
     if (!valid_pattern(pattern) || !drive::valid_names(dir_part)) {
-        emit("Invalid filename - " + spec + "\r\n");
+        emit("Invalid filename - " + arg + "\r\n");
         return 1;
     }
     drive::Listing listing;
@@ -340,7 +340,7 @@ int Interpreter::copy(const std::string& rest) {
                 continue;
             }
         } else {
-            split_spec(part, dir_part, pattern);
+            split_last_name(part, dir_part, pattern);
             several = true;
             if (!valid_pattern(pattern)) {
                 emit("Invalid filename - " + part + "\r\n");
@@ -399,7 +399,7 @@ int Interpreter::copy(const std::string& rest) {
         dest_dir = ".";
         joined = parts.size() > 1;
     } else if (has_wildcards(dest)) {
-        split_spec(dest, dest_dir, dest_pattern);
+        split_last_name(dest, dest_dir, dest_pattern);
         if (!valid_pattern(dest_pattern)) {
             emit("Invalid filename - " + dest + "\r\n");
             return copied(0);
@@ -517,7 +517,7 @@ int Interpreter::ren(const std::string& rest) {
         return 1;
     }
     std::string dir_part, pattern;
-    split_spec(from, dir_part, pattern);
+    split_last_name(from, dir_part, pattern);
     if (!valid_pattern(pattern) || !valid_pattern(to) || !drive::valid_names(dir_part)) {
         emit("Invalid filename - " + (valid_pattern(to) ? from : to) + "\r\n");
         return 1;
@@ -548,33 +548,33 @@ int Interpreter::ren(const std::string& rest) {
 }
 
 int Interpreter::del(const std::string& rest) {
-    std::string spec;
-    if (!one_parameter(rest, spec)) return 1;
+    std::string arg;
+    if (!one_parameter(rest, arg)) return 1;
     std::string dir_part, pattern;
     drive::Resolved r;
-    uint16_t e = has_wildcards(spec) ? 0 : drive::resolve(m_.drive_c, m_.dos.cwd, spec, r);
-    if (!has_wildcards(spec) && !(e == 0 && r.exists && r.is_dir)) {
+    uint16_t e = has_wildcards(arg) ? 0 : drive::resolve(m_.drive_c, m_.dos.cwd, arg, r);
+    if (!has_wildcards(arg) && !(e == 0 && r.exists && r.is_dir)) {
         // One file.
-        if (e == 0) e = drive::delete_file(m_.drive_c, m_.dos.cwd, spec);
+        if (e == 0) e = drive::delete_file(m_.drive_c, m_.dos.cwd, arg);
         if (e) {
-            emit(file_error(e, spec) + "\r\n");
+            emit(file_error(e, arg) + "\r\n");
             return 1;
         }
         return 0;
     }
     if (r.is_dir) {   // a directory stands for all its files
-        dir_part = spec + "\\";
+        dir_part = arg + "\\";
         pattern = "*.*";
     } else {
-        split_spec(spec, dir_part, pattern);
+        split_last_name(arg, dir_part, pattern);
     }
     if (!valid_pattern(pattern) || !drive::valid_names(dir_part)) {
-        emit("Invalid filename - " + spec + "\r\n");
+        emit("Invalid filename - " + arg + "\r\n");
         return 1;
     }
     drive::Listing listing;
     if (uint16_t le = drive::list_directory(m_.drive_c, m_.dos.cwd, dir_arg(dir_part), listing)) {
-        emit(file_error(le, spec) + "\r\n");
+        emit(file_error(le, arg) + "\r\n");
         return 1;
     }
     std::vector<std::string> names;
@@ -584,7 +584,7 @@ int Interpreter::del(const std::string& rest) {
         ask("All files in directory will be deleted!\r\nAre you sure (Y/N)?", "YN") != 'Y')
         return 0;
     if (names.empty()) {
-        emit("File not found - " + spec + "\r\n");
+        emit("File not found - " + arg + "\r\n");
         return 1;
     }
     int status = 0;
