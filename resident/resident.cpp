@@ -1,4 +1,5 @@
-// Presence check and removal of an installed resident copy, and the common tail of the mode commands.
+// Install, presence check and unload of the resident timing module, and the common tail of the
+// mode commands.
 #include "resident/resident.h"
 
 #include <stddef.h>
@@ -6,63 +7,40 @@
 #include "hw/platform.h"
 #include "records/resident_data.h"
 #include "records/run_state.h"
+#include "resident/hook.h"
 #include "timing/apply.h"
 #include "timing/tables.h"
 #include "ui/text.h"
 
 namespace {
 
-// The signature text lies this far after the hook's entry, in every build.
-constexpr uint16_t SIGNATURE_DISTANCE = 0x12F;
 constexpr uint16_t SIGNATURE_LENGTH = sizeof resident.signature_text;
+// From the hook's entry to the parts of the resident data that a removal reads.
+constexpr uint16_t HOOK_TO_SAVED_HANDLER =
+    offsetof(ResidentData, hook_code) - offsetof(ResidentData, saved_previous_handler);
+constexpr uint16_t HOOK_TO_PSP = offsetof(ResidentData, signature_psp) - offsetof(ResidentData, hook_code);
 
-struct FarAddress { uint16_t segment, offset; };
+constexpr uint8_t ARENA_BLOCK_MIDDLE = 'M';
 
-FarAddress int10_vector() {
+// Texts for DOS function 09h, each ended by '$'.
+const char banner_message[] =
+    "\r\nOrvanta GX CUSTOM MONITOR, V1.0\r\n"
+    "Copyright (C) 1994 Quillon Technology. All rights reserved. \r\n$";
+const char already_message[] = "\r\n  Orvanta GX CUSTOM MONITOR is already installed.\r\n\n$";
+const char installed_message[] = "\r\n  Orvanta GX CUSTOM MONITOR is installed.\r\n\n$";
+const char unloaded_message[] = "\r\n  Orvanta GX CUSTOM MONITOR is unloaded from memory.\r\n\n$";
+const char absent_message[] = "\r\n  Orvanta GX CUSTOM MONITOR is not installed.\r\n\n$";
+
+void dos_print(const char* text) {
     Regs r;
-    r.ax = 0x3510;
+    r.ax = 0x0900;
+    r.data = const_cast<char*>(text);
     dos_call(r);
-    return FarAddress{r.es, r.bx};
 }
 
 uint16_t far_word(uint16_t segment, uint16_t offset) {
     return static_cast<uint16_t>(far_read(segment, offset) |
                                  (far_read(segment, static_cast<uint16_t>(offset + 1)) << 8));
-}
-
-// The copy that the INT 10h vector leads to, when its signature is ours.
-bool find_installed_copy(FarAddress* hook) {
-    FarAddress vector = int10_vector();
-    uint16_t at = static_cast<uint16_t>(vector.offset + SIGNATURE_DISTANCE);
-    for (uint16_t i = 0; i < SIGNATURE_LENGTH; ++i)
-        if (far_read(vector.segment, static_cast<uint16_t>(at + i)) !=
-            static_cast<uint8_t>(resident.signature_text[i]))
-            return false;
-    *hook = vector;
-    return true;
-}
-
-// Puts the vector back to the handler the copy saved and frees the copy's program block.
-void remove_installed_copy(const FarAddress& hook) {
-    // A copy holds the resident data laid out as ours, its signature text at the distance above
-    // after the hook's entry; the saved handler and the PSP segment are found from there.
-    uint16_t signature = static_cast<uint16_t>(hook.offset + SIGNATURE_DISTANCE);
-    uint16_t base = static_cast<uint16_t>(signature - offsetof(ResidentData, signature_text));
-    uint16_t saved = static_cast<uint16_t>(base + offsetof(ResidentData, saved_previous_handler));
-    uint16_t psp = static_cast<uint16_t>(base + offsetof(ResidentData, signature_psp));
-
-    Regs set;
-    set.ax = 0x2510;
-    set.dx = far_word(hook.segment, saved);
-    set.ds = far_word(hook.segment, static_cast<uint16_t>(saved + 2));
-    uint16_t interrupts = interrupts_disable();
-    dos_call(set);
-    interrupts_restore(interrupts);
-
-    Regs free_block;
-    free_block.ax = 0x4900;
-    free_block.es = far_word(hook.segment, psp);
-    dos_call(free_block);   // errors ignored
 }
 
 }  // namespace
@@ -72,23 +50,104 @@ void store_signature_psp(uint16_t psp) {
     resident.signature_psp[1] = static_cast<uint8_t>(psp >> 8);
 }
 
+InstalledCopy find_installed_copy() {
+    Regs r;
+    r.ax = 0x3510;
+    dos_call(r);
+    uint16_t at = static_cast<uint16_t>(r.bx + RESIDENT_HOOK_SIZE);
+    for (uint16_t i = 0; i < SIGNATURE_LENGTH; ++i)
+        if (far_read(r.es, static_cast<uint16_t>(at + i)) != static_cast<uint8_t>(resident.signature_text[i]))
+            return InstalledCopy{};
+    return InstalledCopy{r.es, r.bx};
+}
+
+void release_program_blocks() {
+    Regs lists;
+    lists.ax = 0x5200;
+    dos_call(lists);
+    if (lists.es == 0 && lists.bx == 0) return;
+    // The word just below ES:BX, also when BX is 0 or 1 (it then lies in the paragraph below).
+    uint16_t mcb = lists.bx >= 2 ? far_word(lists.es, static_cast<uint16_t>(lists.bx - 2))
+                                 : far_word(static_cast<uint16_t>(lists.es - 1), static_cast<uint16_t>(lists.bx + 14));
+    uint16_t psp = program_psp();
+    for (;;) {
+        if (far_read(mcb, 0) != ARENA_BLOCK_MIDDLE) return;
+        uint16_t owner = far_word(mcb, 1);
+        uint16_t size = far_word(mcb, 3);
+        uint16_t data = static_cast<uint16_t>(mcb + 1);
+        if (owner == psp && data != psp) {
+            Regs release;
+            release.ax = 0x4900;
+            release.es = data;
+            dos_call(release);   // errors ignored
+        }
+        // A chain that would run past the top of the address space is damaged: stop there.
+        uint32_t next = static_cast<uint32_t>(mcb) + size + 1;
+        if (next > 0xFFFF) return;
+        mcb = static_cast<uint16_t>(next);
+    }
+}
+
+void remove_installed_copy(const InstalledCopy& copy) {
+    uint16_t saved = static_cast<uint16_t>(copy.hook_offset - HOOK_TO_SAVED_HANDLER);
+    Regs set;
+    set.ax = 0x2510;
+    set.dx = far_word(copy.segment, saved);
+    set.ds = far_word(copy.segment, static_cast<uint16_t>(saved + 2));
+    uint16_t interrupts = interrupts_disable();
+    dos_call(set);
+    interrupts_restore(interrupts);
+
+    Regs release;
+    release.ax = 0x4900;
+    release.es = far_word(copy.segment, static_cast<uint16_t>(copy.hook_offset + HOOK_TO_PSP));
+    dos_call(release);   // errors ignored
+}
+
 bool remove_if_installed() {
-    FarAddress hook{};
-    if (!find_installed_copy(&hook)) return false;
-    remove_installed_copy(hook);
+    InstalledCopy copy = find_installed_copy();
+    if (copy.segment == 0) return false;
+    remove_installed_copy(copy);
     return true;
+}
+
+void install_resident() {
+    dos_print(banner_message);
+    if (find_installed_copy().segment != 0) {
+        dos_print(already_message);
+        program_exit(0);
+    }
+    attach_hook();
+    dos_print(installed_message);
+    Regs stay;
+    stay.ax = 0x3100;
+    stay.dx = RESIDENT_PARAGRAPHS;
+    dos_call(stay);
+    program_exit(0);   // not reached: DOS keeps the program and ends it
+}
+
+void unload_resident() {
+    dos_print(banner_message);
+    InstalledCopy copy = find_installed_copy();
+    if (copy.segment == 0) {
+        dos_print(absent_message);
+    } else {
+        remove_installed_copy(copy);
+        dos_print(unloaded_message);
+    }
+    program_exit(0);
 }
 
 void after_mode_command() {
     if (run_state.state_flags & (STATE_CUSTOM_SAVED | STATE_RESIDENT_REMOVED)) {
         uint8_t index = config_block().monitor_index;
-        if (index != CUSTOM_MONITOR) {
-            const MonitorRecord& monitor = monitor_record(index);
-            apply_timing_class(monitor.timing_class);
-            print("\n Configured Monitor: %s\n", monitor.label + 2);
+        if (index == CUSTOM_MONITOR) {
+            release_program_blocks();
+            install_resident();
         }
-        // For the custom monitor the resident module would be installed here; this build does not
-        // carry the installer, so the program ends without leaving anything resident.
+        const MonitorRecord& monitor = monitor_record(index);
+        apply_timing_class(monitor.timing_class);
+        print("\n Configured Monitor: %s\n", monitor.label + 2);
     }
     program_exit(0);
 }

@@ -66,6 +66,32 @@ void option_4fg(const char*) { choose_monitor(6); }
 void option_5fg(const char*) { choose_monitor(8); }
 void option_ctx(const char*) { choose_monitor(10); }
 
+// "MONITOR": the resident module for the custom monitor; any other monitor's class is applied,
+// saved and named.
+void monitor_option(const char*) {
+    uint8_t index = config_block().monitor_index;
+    if (index == CUSTOM_MONITOR) {
+        release_program_blocks();
+        install_resident();
+    }
+    const MonitorRecord& monitor = monitor_record(index);
+    apply_timing_class(monitor.timing_class);
+    save_configuration();
+    print("\n Configured Monitor: %s\n", monitor.label + 2);
+    finish_program();
+}
+
+// "-U", "/U": unloads the resident module for the custom monitor; any other monitor is only named.
+void unload_option(const char*) {
+    uint8_t index = config_block().monitor_index;
+    if (index == CUSTOM_MONITOR) {
+        release_program_blocks();
+        unload_resident();
+    }
+    print("\n Configured Monitor: %s\n", monitor_record(index).label + 2);
+    finish_program();
+}
+
 void option_information(const char* argument) {
     write_report(argument);
     finish_program();
@@ -88,9 +114,6 @@ void option_80x25m(const char*) { set_mode_wide_banner(0x07); }
 void option_132x25(const char*) { set_mode_wide_banner(0x55); }
 void option_132x43(const char*) { set_mode_wide_banner(0x54); }
 
-// "MONITOR", "-U" and "/U" keep their places in the table; their handlers (the resident module's
-// load, report and unload) are not part of this program yet, so the parser skips them like
-// unknown words.
 const OptionEntry option_table[OPTION_COUNT + 1] = {
     {"0", short_bar<0x00, 0x1F>},
     {"1", short_bar<0x01, 0x1F>},
@@ -160,9 +183,9 @@ const OptionEntry option_table[OPTION_COUNT + 1] = {
     {"4FG", option_4fg},
     {"5FG", option_5fg},
     {"CTX", option_ctx},
-    {"MONITOR", nullptr},
-    {"-U", nullptr},
-    {"/U", nullptr},
+    {"MONITOR", monitor_option},
+    {"-U", unload_option},
+    {"/U", unload_option},
     {"CLOCK", report_clock},
     {"CHKSUM", report_file_id},
     {nullptr, nullptr},
@@ -285,9 +308,13 @@ void exit_to_start_mode() {
     char* words[3] = {first, number, nullptr};
     parse_options(2, words);
 
-    // No keyword has that number: set the mode as it was and end.
+    // No keyword has that number: set the mode as it was and end as finish_program does, but
+    // through the mode commands' tail, so that a resident copy taken away at the start is put
+    // back here as well.
     set_mode(static_cast<uint8_t>(mode));
-    finish_program();
+    check_pending_save();
+    show_banner_centred(0, banner_text(BANNER_EXIT));
+    after_mode_command();
 }
 
 void apply_colour_setting() {

@@ -393,6 +393,23 @@ int Interpreter::mem() {
                   "%10u bytes free\r\n%10u largest executable program size\r\n",
                   total, total - free, free, largest);
     emit(text);
+    // The blocks that programs hold, with the owner's name from the block header (as MEM /C names
+    // them): a program kept resident shows up here.
+    emit("\r\nSegment  Size        Owner\r\n-------  ----------  --------\r\n");
+    for (const ArenaBlock& b : blocks) {
+        if (b.owner == 0 || b.owner == DOS_OWNER_SYSTEM) continue;
+        std::string name;
+        for (uint16_t i = 8; i < 16; ++i) {
+            char c = static_cast<char>(m_.read8(b.mcb, i));
+            if (c == 0) break;
+            name += (c >= 0x20 && c < 0x7F) ? c : '?';
+        }
+        std::string size = std::to_string(b.size * 16u);   // 1584 as "1,584"
+        for (size_t at = size.size(); at > 3; at -= 3) size.insert(at - 3, ",");
+        std::snprintf(text, sizeof text, " %04X    %10s  %s\r\n", static_cast<unsigned>(b.mcb + 1), size.c_str(),
+                      name.c_str());
+        emit(text);
+    }
     return 0;
 }
 

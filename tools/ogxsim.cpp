@@ -1,7 +1,8 @@
 // ogxsim: builds, inspects and pokes the simulated PC that ogxmode runs on.
 //
 //   ogxsim init [options]       a new machine
-//   ogxsim show                 board, mode, INT 10h vector, refresh code, memory clock, live timing
+//   ogxsim show                 board, mode, INT 10h vector and chain, refresh code, memory clock,
+//                               live timing
 //   ogxsim regs                 the register files
 //   ogxsim screen [--png FILE|- [--monitor]]   the text screen, or the picture as PNG
 //   ogxsim int10 AX [BX [CX [DX]]]   an INT 10h call through the vector, as another program makes it
@@ -32,6 +33,7 @@
 #include "host/platform_host.h"
 #include "host/program_loader.h"
 #include "pattern/pattern.h"
+#include "records/resident_data.h"
 #include "sim/cpu.h"
 #include "sim/dos.h"
 #include "sim/machine.h"
@@ -264,6 +266,54 @@ int cmd_init(const Parsed& p) {
     return 0;
 }
 
+// What handles INT 10h at the address: the first step only, or the whole chain down to the BIOS.
+// A resident OGXMODE is known by its signature text 12Fh bytes after its hook; it leads on to the
+// handler it saved. A far jump leads on to its target. Anything else is another program's code.
+std::string video_chain(const sim::Machine& machine, uint16_t segment, uint16_t offset, bool whole) {
+    constexpr uint16_t SIGNATURE_DISTANCE = RESIDENT_HOOK_SIZE;
+    constexpr uint16_t HOOK_TO_SAVED =
+        offsetof(ResidentData, hook_code) - offsetof(ResidentData, saved_previous_handler);
+    constexpr uint16_t HOOK_TO_PSP = offsetof(ResidentData, signature_psp) - offsetof(ResidentData, hook_code);
+    static const char signature[] = "Orvanta GX CUSTOM MONITOR";
+    std::string out;
+    char text[96];
+    for (int step = 0; step < 16; ++step) {
+        if (step) out += " -> ";
+        if (segment == sim::BIOS_INT10_SEGMENT && offset == sim::BIOS_INT10_OFFSET) {
+            if (!whole) return "the video BIOS";
+            snprintf(text, sizeof text, "%04X:%04X the video BIOS", segment, offset);
+            return out + text;
+        }
+        bool ours = true;
+        for (uint16_t i = 0; i < 25; ++i)
+            ours = ours && machine.read8(segment, static_cast<uint16_t>(offset + SIGNATURE_DISTANCE + i)) ==
+                               static_cast<uint8_t>(signature[i]);
+        uint16_t next_segment = 0, next_offset = 0;
+        if (ours) {
+            uint16_t psp = machine.read16(segment, static_cast<uint16_t>(offset + HOOK_TO_PSP));
+            if (!whole) return "a resident OGXMODE";
+            snprintf(text, sizeof text, "%04X:%04X resident OGXMODE (PSP %04X)", segment, offset, psp);
+            uint16_t saved = static_cast<uint16_t>(offset - HOOK_TO_SAVED);
+            next_offset = machine.read16(segment, saved);
+            next_segment = machine.read16(segment, static_cast<uint16_t>(saved + 2));
+        } else if (machine.read8(segment, offset) == 0xEA) {
+            if (!whole) return "another program's handler";
+            snprintf(text, sizeof text, "%04X:%04X another program's handler", segment, offset);
+            next_offset = machine.read16(segment, static_cast<uint16_t>(offset + 1));
+            next_segment = machine.read16(segment, static_cast<uint16_t>(offset + 3));
+        } else {
+            if (!whole) return "another program's handler";
+            snprintf(text, sizeof text, "%04X:%04X another program's handler (where it leads is unknown)",
+                     segment, offset);
+            return out + text;
+        }
+        out += text;
+        segment = next_segment;
+        offset = next_offset;
+    }
+    return out + " -> ...";
+}
+
 int cmd_show(const Parsed& p) {
     sim::MachineDir dir(p.machine);
     sim::Machine machine;
@@ -280,17 +330,8 @@ int cmd_show(const Parsed& p) {
                mode_name(machine.vga.mode.vesa));
     if (machine.second_adapter_active()) printf("Display:          the second adapter\n");
 
-    std::string handler = "another program's handler";
-    if (vec_seg == sim::BIOS_INT10_SEGMENT && vec_off == sim::BIOS_INT10_OFFSET) {
-        handler = "the video BIOS";
-    } else {
-        static const char signature[] = "Orvanta GX CUSTOM MONITOR";
-        bool ours = true;
-        for (int i = 0; i < 25; ++i)
-            ours = ours && machine.read8(vec_seg, static_cast<uint16_t>(vec_off + 0x12F + i)) == signature[i];
-        if (ours) handler = "a resident OGXMODE";
-    }
-    printf("INT 10h vector:   %04X:%04X, %s\n", vec_seg, vec_off, handler.c_str());
+    printf("INT 10h vector:   %04X:%04X, %s\n", vec_seg, vec_off, video_chain(machine, vec_seg, vec_off, false).c_str());
+    printf("INT 10h chain:    %s\n", video_chain(machine, vec_seg, vec_off, true).c_str());
     printf("Refresh code:     %Xh (CR5B bits 0-3)\n", machine.vga.crtc[0x5B] & 0x0F);
     const uint8_t clock_register = sim::board::MEMORY_CLOCK_REGISTER;
     double mhz = 0;
@@ -565,7 +606,8 @@ const std::vector<Entry>& commands() {
           {"--bus", "--memory", "--dac", "--display", "--second-adapter"}, {"--no-board-name", "--force"}, 0, 0},
          cmd_init},
         {{"show", "[--machine DIR]",
-          "Prints the board, the current video mode, the INT 10h vector, the refresh code in CR5B,\n"
+          "Prints the board, the current video mode, the INT 10h vector and the chain of handlers\n"
+          "behind it (a resident OGXMODE with its PSP, down to the video BIOS), the refresh code in CR5B,\n"
           "the programmed memory clock and the timing that the live CRT controller values and the\n"
           "pixel clock give, with the sync positions and porches in dots and lines.\n",
           {}, {}, 0, 0},

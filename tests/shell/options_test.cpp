@@ -35,15 +35,6 @@ TEST(OptionTable, HoldsEveryKeywordOnceInUpperCase) {
     EXPECT_STREQ(option_table[OPTION_COUNT - 1].keyword, "CHKSUM");
 }
 
-TEST(OptionTable, ResidentKeywordsAreNotWiredYet) {
-    for (const char* word : {"MONITOR", "-U", "/U"}) {
-        const OptionEntry* e = option_table;
-        while (e->keyword != nullptr && std::strcmp(e->keyword, word) != 0) ++e;
-        ASSERT_NE(e->keyword, nullptr) << word;
-        EXPECT_EQ(e->handler, nullptr) << word;
-    }
-}
-
 // Which words are keywords: upper-casing, exact matching, the first recognised word decides.
 TEST_F(ShellTest, MatchesKeywordsExactlyAfterUpperCasing) {
     struct Case { std::vector<std::string> words; int mode; };   // mode -1: the menu starts
@@ -51,7 +42,6 @@ TEST_F(ShellTest, MatchesKeywordsExactlyAfterUpperCasing) {
         {{"80x25m"}, 0x07},
         {{"nonsense", "3"}, 0x03},
         {{"132x43"}, 0x54},
-        {{"monitor", "55"}, 0x55},        // not wired yet: skipped like an unknown word
         {{"03"}, -1},
         {{"8"}, -1},
         {{"0x13"}, -1},
