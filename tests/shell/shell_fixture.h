@@ -36,6 +36,8 @@ struct Outcome {
     bool ended = false;           // the program ended (exit code in code)
     bool waiting = false;         // it waited for a key that was never typed
     uint8_t code = 0;
+    bool resident = false;        // it ended keeping its memory (DOS 31h)
+    uint16_t resident_paragraphs = 0;
     std::string out;
 };
 
@@ -115,6 +117,8 @@ protected:
         } catch (const sim::ProgramTerminated& end) {
             outcome.ended = true;
             outcome.code = end.code;
+            outcome.resident = end.resident;
+            outcome.resident_paragraphs = end.resident_paragraphs;
         } catch (const sim::KeySourceEnded&) {
             outcome.waiting = true;
         }
