@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -60,8 +64,43 @@ protected:
 
 }  // namespace
 
+// The custom timing of mode 12h (entry 0): refresh code 9 and fifteen CRTC values, four of them
+// unlike the BIOS's own mode 12h values.
+constexpr uint8_t MODE_12_CODE = 9;
+constexpr uint8_t MODE_12_VALUES[15] = {0x63, 0x4F, 0x50, 0x86, 0x55, 0x9A, 0x0B, 0x3E,
+                                        0x40, 0xEA, 0x8C, 0xE7, 0x04, 0x00, 0x00};
+constexpr uint8_t TIMING_REGISTERS[15] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
+                                          0x09, 0x10, 0x11, 0x15, 0x16, 0x5D, 0x5E};
+
+// The CRT controller's registers as `ogxsim regs` prints them.
+std::map<int, int> crtc_registers(const std::string& regs) {
+    std::map<int, int> values;
+    std::istringstream in(regs);
+    std::string line;
+    bool crtc = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] != ' ') {
+            crtc = line.rfind("CRT controller", 0) == 0;
+            continue;
+        }
+        if (!crtc) continue;
+        std::istringstream words(line);
+        std::string first;
+        words >> first;
+        int index = std::stoi(first, nullptr, 16);
+        std::string value;
+        while (words >> value) values[index++] = std::stoi(value, nullptr, 16);
+    }
+    return values;
+}
+
 TEST_F(HostSequence, InstallFindUnloadAndTheInteractiveRun) {
-    edit_block([](ConfigBlock& b) { b.monitor_index = CUSTOM_MONITOR; });
+    edit_block([](ConfigBlock& b) {
+        b.monitor_index = CUSTOM_MONITOR;
+        b.entries[0].flags = ENTRY_LISTED | ENTRY_CUSTOM_REGISTERS;
+        b.entries[0].refresh_code = MODE_12_CODE;
+        std::memcpy(b.entries[0].registers, MODE_12_VALUES, sizeof MODE_12_VALUES);
+    });
 
     testing_support::RunResult r = ogxmode({"MONITOR"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -70,6 +109,21 @@ TEST_F(HostSequence, InstallFindUnloadAndTheInteractiveRun) {
     EXPECT_NE(shown.find(", a resident OGXMODE\n"), std::string::npos) << shown;
     EXPECT_NE(shown.find("resident OGXMODE (PSP "), std::string::npos) << shown;
     EXPECT_NE(shown.find(" -> F000:F065 the video BIOS\n"), std::string::npos) << shown;
+
+    // Another program's mode set goes through the copy: the entry's refresh code and its values.
+    ASSERT_EQ(run_binary("ogxsim", {"int10", "0012"}, machine_dir).exit_code, 0);
+    EXPECT_NE(show().find("Refresh code:     9h"), std::string::npos);
+    std::map<int, int> crtc = crtc_registers(run_binary("ogxsim", {"regs"}, machine_dir).out);
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(crtc[TIMING_REGISTERS[i]], MODE_12_VALUES[i]) << std::hex << int(TIMING_REGISTERS[i]);
+    // So does a DOS program's, run on the simulated processor.
+    ASSERT_EQ(run_binary("ogxsim", {"int10", "0003"}, machine_dir).exit_code, 0);
+    const std::string probe = (machine_dir / "drive_c" / "PROBE.COM").string();
+    ASSERT_EQ(std::system(("nasm -f bin -o " + probe + " " OGX_SOURCE_DIR "/tests/resident/probe.asm").c_str()), 0);
+    r = run_binary("ogxsim", {"run", "PROBE.COM", "S"}, machine_dir);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("SIZE 0063 OGXMODE"), std::string::npos) << r.out;
+    EXPECT_EQ(crtc_registers(run_binary("ogxsim", {"regs"}, machine_dir).out)[0x00], 0x5F);   // mode 03h
+    ASSERT_EQ(run_binary("ogxsim", {"int10", "0012"}, machine_dir).exit_code, 0);
 
     r = ogxmode({"MONITOR"});
     EXPECT_EQ(r.exit_code, 0);
@@ -86,4 +140,7 @@ TEST_F(HostSequence, InstallFindUnloadAndTheInteractiveRun) {
     EXPECT_NE(r.out.find(UNLOADED), std::string::npos) << r.out;
     shown = show();
     EXPECT_NE(shown.find("INT 10h vector:   F000:F065, the video BIOS\n"), std::string::npos) << shown;
+    // Mode 12h is the BIOS's own again.
+    ASSERT_EQ(run_binary("ogxsim", {"int10", "0012"}, machine_dir).exit_code, 0);
+    EXPECT_NE(crtc_registers(run_binary("ogxsim", {"regs"}, machine_dir).out)[0x00], MODE_12_VALUES[0]);
 }
