@@ -123,7 +123,11 @@ TEST_F(HostSequence, InstallFindUnloadAndTheInteractiveRun) {
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.out.find("SIZE 0063 OGXMODE"), std::string::npos) << r.out;
     EXPECT_EQ(crtc_registers(run_binary("ogxsim", {"regs"}, machine_dir).out)[0x00], 0x5F);   // mode 03h
-    ASSERT_EQ(run_binary("ogxsim", {"int10", "0012"}, machine_dir).exit_code, 0);
+    // And the next run of the program itself.
+    r = ogxmode({"12"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(crtc_registers(run_binary("ogxsim", {"regs"}, machine_dir).out)[0x00], MODE_12_VALUES[0]);
+    ASSERT_EQ(run_binary("ogxsim", {"int10", "0003"}, machine_dir).exit_code, 0);
 
     r = ogxmode({"MONITOR"});
     EXPECT_EQ(r.exit_code, 0);
