@@ -117,7 +117,27 @@ protected:
         write_file(program_folder(read_only) / "OGXMODE.EXE", fresh);
         fs::copy_file(BUILD / "KEYFEED.COM", root / "c" / "KEYFEED.COM");
         fs::copy_file(BUILD / "HOOKTEST.COM", root / "c" / "HOOKTEST.COM");
+        fs::copy_file(BUILD / "PROBE.COM", root / "c" / "PROBE.COM");
     }
+
+    // The block of the program file on C: names the monitor, with a matching checksum. Its flags
+    // carry the memory size code the program finds under DOSBox (2 MB), so nothing asks to save.
+    void configure_monitor(uint8_t index) {
+        std::string file = program_file();
+        file[BLOCK_AT + 440] = static_cast<char>((static_cast<uint8_t>(file[BLOCK_AT + 440]) & 0x8F) | 0x20);
+        file[BLOCK_AT + 441] = static_cast<char>(index);
+        uint8_t sum = 0;
+        for (size_t i = 0; i < 454; ++i) sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(file[BLOCK_AT + i]));
+        file[BLOCK_AT + 767] = static_cast<char>(0 - sum);
+        write_file(program_folder(false) / "OGXMODE.EXE", file);
+    }
+
+    // One batch line, and its exit code into C:\RC<name>.TXT.
+    static std::string with_exit_code(const std::string& line, const std::string& name) {
+        return line + "\r\nIF ERRORLEVEL 1 GOTO E" + name + "\r\nECHO 0 > C:\\RC" + name + ".TXT\r\nGOTO N" + name +
+               "\r\n:E" + name + "\r\nECHO 1 > C:\\RC" + name + ".TXT\r\n:N" + name + "\r\n";
+    }
+    std::string c_file(const std::string& name) const { return read_file(root / "c" / name); }
 
     // Runs C:\RUN.BAT in one DOSBox session, from the program's drive.
     void session(const std::string& bat, bool read_only) {
@@ -339,6 +359,105 @@ TEST_F(DosboxScenario, VideoHookOfTheProgramFileRunsOnARealProcessor) {
     EXPECT_EQ(without_cr(read_file(root / "c" / "HOOK.TXT")), "HOOK PPPPPP\n");
     EXPECT_EQ(read_file(root / "c" / "RC.TXT").substr(0, 1), "0");
     EXPECT_EQ(program_file(), fresh);
+}
+
+// What PROBE.COM (tests/dosbox/probe.asm) printed: the INT 10h vector and the memory arena's blocks.
+struct Probe {
+    std::string vector;                       // "SSSS:OOOO"
+    std::vector<std::string> blocks;          // "MCB SSSS OWNER OOOO SIZE PPPP NAME"
+    int count_ending(const std::string& tail) const {
+        int n = 0;
+        for (const std::string& b : blocks)
+            n += b.size() >= tail.size() && b.compare(b.size() - tail.size(), tail.size(), tail) == 0;
+        return n;
+    }
+};
+
+Probe parse_probe(const std::string& text) {
+    Probe p;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("INT10 ", 0) == 0) p.vector = line.substr(6);
+        if (line.rfind("MCB ", 0) == 0) p.blocks.push_back(line);
+    }
+    return p;
+}
+
+// "632 Kb free conventional memory" in DOSBox's MEM: 632.
+int free_kb(const std::string& mem) {
+    size_t at = mem.find(" Kb free conventional memory");
+    if (at == std::string::npos || at == 0) return -1;
+    size_t start = mem.rfind(' ', at - 1);
+    return std::atoi(mem.substr(start + 1, at - start - 1).c_str());
+}
+
+const std::string CUSTOM_BANNER =
+    "\r\nOrvanta GX CUSTOM MONITOR, V1.0\r\nCopyright (C) 1994 Quillon Technology. All rights reserved. \r\n";
+
+// MONITOR with the custom monitor configured keeps the hook resident once; -U puts DOSBox's own
+// INT 10h handler back and frees the block; a second -U finds nothing.
+TEST_F(DosboxScenario, MonitorInstallsTheHookOnceAndUnloadPutsDosboxsHandlerBack) {
+    prepare_drives(false);
+    configure_monitor(27);
+    session("@ECHO OFF\r\nPROBE > C:\\P0.TXT\r\nMEM > C:\\M0.TXT\r\n" +
+                with_exit_code("OGXMODE.EXE MONITOR > C:\\O1.TXT", "1") +
+                "PROBE S > C:\\P1.TXT\r\nMEM > C:\\M1.TXT\r\n" +   // the probe's mode sets pass the hook
+                with_exit_code("OGXMODE.EXE MONITOR > C:\\O2.TXT", "2") + "PROBE > C:\\P2.TXT\r\n" +
+                with_exit_code("OGXMODE.EXE -U > C:\\O3.TXT", "3") + "PROBE > C:\\P3.TXT\r\n" +
+                with_exit_code("OGXMODE.EXE /U > C:\\O4.TXT", "4"),
+            false);
+    for (const char* rc : {"RC1.TXT", "RC2.TXT", "RC3.TXT", "RC4.TXT"}) EXPECT_EQ(c_file(rc).substr(0, 1), "0") << rc;
+
+    const Probe before = parse_probe(c_file("P0.TXT"));
+    ASSERT_EQ(before.vector.size(), 9u) << c_file("P0.TXT");
+    EXPECT_EQ(c_file("O1.TXT"), CUSTOM_BANNER + "\r\n  Orvanta GX CUSTOM MONITOR is installed.\r\n\n");
+
+    // The vector leads to the hook 3E0h bytes into the load image, 10h paragraphs after the PSP;
+    // the block before the PSP is the program's, cut to 99 paragraphs (1,584 bytes).
+    const Probe installed = parse_probe(c_file("P1.TXT"));
+    ASSERT_EQ(installed.vector.size(), 9u) << c_file("P1.TXT");
+    EXPECT_EQ(installed.vector.substr(4), ":03E0");
+    const unsigned image = static_cast<unsigned>(std::stoul(installed.vector.substr(0, 4), nullptr, 16));
+    char block[64];
+    std::snprintf(block, sizeof block, "MCB %04X OWNER %04X SIZE 0063 OGXMODE", image - 0x11, image - 0x10);
+    EXPECT_EQ(installed.count_ending(block), 1) << c_file("P1.TXT");
+    EXPECT_LT(free_kb(c_file("M1.TXT")), free_kb(c_file("M0.TXT"))) << c_file("M1.TXT");
+
+    EXPECT_EQ(c_file("O2.TXT"), CUSTOM_BANNER + "\r\n  Orvanta GX CUSTOM MONITOR is already installed.\r\n\n");
+    const Probe again = parse_probe(c_file("P2.TXT"));
+    EXPECT_EQ(again.vector, installed.vector);
+    EXPECT_EQ(again.count_ending("SIZE 0063 OGXMODE"), 1);
+
+    EXPECT_EQ(c_file("O3.TXT"), CUSTOM_BANNER + "\r\n  Orvanta GX CUSTOM MONITOR is unloaded from memory.\r\n\n");
+    const Probe unloaded = parse_probe(c_file("P3.TXT"));
+    EXPECT_EQ(unloaded.vector, before.vector);
+    EXPECT_EQ(unloaded.count_ending("OGXMODE"), 0) << c_file("P3.TXT");
+    EXPECT_EQ(c_file("O4.TXT"), CUSTOM_BANNER + "\r\n  Orvanta GX CUSTOM MONITOR is not installed.\r\n\n");
+}
+
+// With another monitor configured, MONITOR applies and saves its timing class and names it; -U only
+// names it. Nothing stays in memory.
+TEST_F(DosboxScenario, MonitorWithAnotherMonitorSavesItsClassAndNamesIt) {
+    prepare_drives(false);
+    configure_monitor(8);   // NEC 5FG, timing class 7
+    session("@ECHO OFF\r\n" + with_exit_code("OGXMODE.EXE MONITOR > C:\\O1.TXT", "1") +
+                with_exit_code("OGXMODE.EXE -U > C:\\O2.TXT", "2") + "PROBE > C:\\P1.TXT\r\n",
+            false);
+    EXPECT_EQ(c_file("RC1.TXT").substr(0, 1), "0");
+    EXPECT_EQ(c_file("RC2.TXT").substr(0, 1), "0");
+    const std::string named = "\r\n Configured Monitor: NEC 5FG          \r\n";
+    EXPECT_EQ(c_file("O1.TXT"), named);
+    EXPECT_EQ(c_file("O2.TXT"), named);
+    const std::string file = program_file();
+    expect_only_block_changed(file);
+    EXPECT_EQ(static_cast<uint8_t>(file[BLOCK_AT + 441]), 8);
+    EXPECT_EQ(static_cast<uint8_t>(file[BLOCK_AT + 9 * 20]), 0x12);   // class 7, 1024x768 choice 2
+    uint8_t sum = 0;
+    for (size_t i = 0; i < 454; ++i) sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(file[BLOCK_AT + i]));
+    EXPECT_EQ(static_cast<uint8_t>(sum + static_cast<uint8_t>(file[BLOCK_AT + 767])), 0);
+    EXPECT_EQ(parse_probe(c_file("P1.TXT")).count_ending("OGXMODE"), 0);
 }
 
 }  // namespace
