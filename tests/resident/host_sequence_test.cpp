@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +13,6 @@
 #include <vector>
 
 #include "records/config_block.h"
-#include "sim/program_file.h"
 #include "tests/support/sim_fixture.h"
 #include "timing/tables.h"
 
@@ -40,7 +38,10 @@ protected:
     void edit_block(void (*edit)(ConfigBlock&)) {
         fs::path file = machine_dir / "drive_c" / "OGXMODE.EXE";
         std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
-        const std::streamoff at = sim::PROGRAM_HEADER_PARAGRAPHS * 16 + 32;
+        uint8_t header[2] = {};
+        io.seekg(8);
+        io.read(reinterpret_cast<char*>(header), 2);
+        const std::streamoff at = (header[0] | (header[1] << 8)) * 16 + 32;
         ConfigBlock block{};
         io.seekg(at);
         io.read(reinterpret_cast<char*>(block.bytes()), CONFIG_BLOCK_SIZE);
@@ -117,8 +118,7 @@ TEST_F(HostSequence, InstallFindUnloadAndTheInteractiveRun) {
     for (int i = 0; i < 15; ++i) EXPECT_EQ(crtc[TIMING_REGISTERS[i]], MODE_12_VALUES[i]) << std::hex << int(TIMING_REGISTERS[i]);
     // So does a DOS program's, run on the simulated processor.
     ASSERT_EQ(run_binary("ogxsim", {"int10", "0003"}, machine_dir).exit_code, 0);
-    const std::string probe = (machine_dir / "drive_c" / "PROBE.COM").string();
-    ASSERT_EQ(std::system(("nasm -f bin -o " + probe + " " OGX_SOURCE_DIR "/tests/resident/probe.asm").c_str()), 0);
+    fs::copy_file(fs::path(OGX_BINARY_DIR) / "PROBE.COM", machine_dir / "drive_c" / "PROBE.COM");
     r = run_binary("ogxsim", {"run", "PROBE.COM", "S"}, machine_dir);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.out.find("SIZE 0063 OGXMODE"), std::string::npos) << r.out;
