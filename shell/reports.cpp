@@ -33,7 +33,8 @@ const char* const usage_lines[] = {
     "\n",
 };
 
-void print_text(const char* text) { std_output(text, text_length(text)); }
+// Through the formatter: standard output is a text stream, its line feeds go out as CR LF.
+void print_text(const char* text) { print("%s", text); }
 
 }  // namespace
 

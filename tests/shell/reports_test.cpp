@@ -113,3 +113,27 @@ TEST_F(ShellTest, ModeReportShowsTwoDigitsAtLeast) {
     o = run({"TELL"});
     EXPECT_NE(o.out.find("\nCurrent Video Mode = 54h\n"), std::string::npos) << o.out;
 }
+
+// The DOS console needs CR LF: with a bare line feed each line would start where the last ended.
+TEST_F(ShellTest, ReportsStartEveryLineAtTheLeftOnTheConsole) {
+    struct Case { const char* word; const char* line; };
+    const Case cases[] = {
+        {"H", "Usage: OGXMODE < option >"},
+        {"H", "               CTX   , 5FG        ; Select monitor"},
+        {"TELL", "Current Video Mode = 03h"},
+        {"VERSION", "ROM found at C0000h, Version"},
+    };
+    for (const Case& c : cases) {
+        reset_machine(sim::BoardConfig{});
+        settle_file_block();
+        Outcome o = run({c.word});
+        ASSERT_TRUE(o.ended) << c.word;
+        bool found = false, head = false;
+        for (int row = 0; row < 25; ++row) {
+            found = found || row_text(row).rfind(c.line, 0) == 0;
+            head = head || row_text(row).rfind("Orvanta GX PCI OGXMODE Utility", 0) == 0;
+        }
+        EXPECT_TRUE(found) << c.word << ": " << c.line;
+        EXPECT_TRUE(head) << c.word;
+    }
+}
