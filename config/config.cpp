@@ -1,13 +1,11 @@
 // The configuration block's checksum, its write-back into the program's own executable, the file's
-// identifier, the backup that a refused save goes back to, and the save prompt.
+// identifier, and the backup that a refused save goes back to. Saving with the user's say (the
+// prompt, the error box) is ui/config_save.
 #include "config/config.h"
 
 #include "hw/dos.h"
-#include "hw/modes.h"
 #include "records/resident_data.h"
 #include "records/run_state.h"
-#include "ui/screen.h"
-#include "ui/window.h"
 
 namespace {
 
@@ -90,15 +88,6 @@ bool write_configuration_block() {
     return !ok;
 }
 
-void save_configuration() {
-    verify_and_update_checksum();
-    if (write_configuration_block()) {
-        error_box("! E R R O R !", "Can't save to file 'OGXMODE.EXE'. Aborting");
-        return;
-    }
-    run_state.start_flags = config_block().config_flags;
-}
-
 uint16_t read_file_id() {
     uint16_t handle = 0;
     uint16_t error = dos_open(run_state.program_path, DOS_READ_WRITE, &handle);
@@ -123,22 +112,4 @@ void backup_configuration() {
 void restore_configuration() {
     uint8_t* bytes = config_block().bytes();
     for (uint16_t i = 0; i < CONFIG_BACKUP_SIZE; ++i) bytes[i] = backup_buffer[i];
-}
-
-void confirm_and_save() {
-    set_text_mode(config_block().config_flags);
-
-    static const char notice[] = " \xFE Screen will be blank while file is updated. \xFE ";
-    constexpr uint16_t length = sizeof notice - 1;
-    static_assert(length == 49, "the notice is centred on its 49 characters");
-    put_text(24, (79 - length) / 2, 0x1F, notice, length);
-
-    if (ask_continue("! SAVE UPDATED CONFIGURATION !", "This step will erase the old configuration") != 0) {
-        run_state.state_flags ^= STATE_CUSTOM_SAVED;
-        switch_and_set_text_mode(run_state.start_flags);
-        restore_configuration();
-        return;
-    }
-    save_configuration();
-    scroll_region(24, 10, 24, 70, 0, 0x07);
 }

@@ -1,5 +1,5 @@
-// The configuration block's checksum, its write-back into the program file, the file identifier,
-// the backup and the save prompt.
+// The configuration block's checksum, its write-back into the program file, the file identifier
+// and the backup.
 #pragma once
 
 #include <stdint.h>
@@ -7,8 +7,6 @@
 
 bool     verify_and_update_checksum();
 bool     write_configuration_block();     // false on success
-void     save_configuration();
 uint16_t read_file_id();
 void     backup_configuration();
 void     restore_configuration();
-void     confirm_and_save();

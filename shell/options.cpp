@@ -2,6 +2,7 @@
 #include "shell/options.h"
 
 #include "config/config.h"
+#include "ui/config_save.h"
 #include "hw/modes.h"
 #include "hw/platform.h"
 #include "report/report.h"

@@ -2,6 +2,7 @@
 #include "shell/reports.h"
 
 #include "config/config.h"
+#include "ui/config_save.h"
 #include "hw/clock.h"
 #include "hw/platform.h"
 #include "records/resident_data.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "ui/config_save.h"
 #include "records/config_block.h"
 #include "hw/crtc.h"
 #include "hw/platform.h"
