@@ -1,10 +1,13 @@
 // Loading the program file: the MZ header, the load image, the resident part.
 #include "host/program_loader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "records/resident_data.h"
@@ -63,23 +66,43 @@ bool extract_resident_part(const std::vector<uint8_t>& file, uint8_t* out, std::
     return true;
 }
 
-bool load_program(const std::filesystem::path& file, std::string& error, std::string* notice) {
-    std::ifstream in(file, std::ios::binary | std::ios::ate);
-    if (!in) {
+namespace {
+
+// The whole program file. Non-blocking, and only a regular file is read: a FIFO or a device in the
+// file's place would otherwise hold the run for ever.
+bool read_program_file(const std::filesystem::path& file, std::vector<uint8_t>& data, std::string& error) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
         error = file.string() + ": cannot open the program file";
         return false;
     }
-    const std::streamoff size = in.tellg();
-    if (size < 0 || std::filesystem::is_directory(file)) {
-        error = file.string() + ": not a readable file";
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = file.string() + ": not a regular file";
         return false;
     }
-    std::vector<uint8_t> data(static_cast<size_t>(size));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()))) {
+    data.assign(static_cast<size_t>(st.st_size), 0);
+    size_t got = 0;
+    while (got < data.size()) {
+        const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    if (got != data.size()) {
         error = file.string() + ": read error";
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool load_program(const std::filesystem::path& file, std::string& error, std::string* notice) {
+    std::vector<uint8_t> data;
+    if (!read_program_file(file, data, error)) return false;
     static_assert(offsetof(ResidentData, config) == RESIDENT_HEAD_SIZE, "resident head layout");
     static_assert(RESIDENT_CONFIG_PART == RESIDENT_HEAD_SIZE + sizeof(ConfigBlock), "configuration part");
     static_assert(RESIDENT_FILE_PART == sizeof(ResidentData), "resident part size");
@@ -102,21 +125,8 @@ bool load_program(const std::filesystem::path& file, std::string& error, std::st
 
 bool configured_monitor(const std::filesystem::path& drive_c, uint8_t& monitor, std::string& error) {
     const std::filesystem::path file = program_file(drive_c);
-    std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) {
-        error = file.string() + ": not a readable file";
-        return false;
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = file.string() + ": cannot open the program file";
-        return false;
-    }
-    const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = file.string() + ": read error";
-        return false;
-    }
+    std::vector<uint8_t> data;
+    if (!read_program_file(file, data, error)) return false;
     uint8_t part[RESIDENT_FILE_PART];
     if (!extract_resident_part(data, part, error)) {
         error = file.string() + ": " + error;

@@ -68,16 +68,25 @@ bool valid_name_char(unsigned char c) {
 }
 
 // A DOS file or directory name: DOS characters only, at most one dot and not at the start.
-// A single trailing dot is dropped ("FOO." is "FOO").
+// As DOS makes it: upper case, the name cut to 8 characters and the extension to 3
+// ("longfilename.text" is "LONGFILE.TEX"); a single trailing dot is dropped ("FOO." is "FOO").
 bool normalise_name(std::string& name) {
     if (!name.empty() && name.back() == '.' && name.find('.') == name.size() - 1) name.pop_back();
     if (name.empty() || name.size() > 255 || name[0] == '.') return false;
     int dots = 0;
-    for (unsigned char c : name) {
-        if (!valid_name_char(c)) return false;
+    for (char& c : name) {
+        if (!valid_name_char(static_cast<unsigned char>(c))) return false;
         if (c == '.') ++dots;
+        c = upper(c);
     }
-    return dots <= 1;
+    if (dots > 1) return false;
+    const size_t dot = name.find('.');
+    std::string base = name.substr(0, dot);
+    std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
+    if (base.size() > 8) base.resize(8);
+    if (extension.size() > 3) extension.resize(3);
+    name = extension.empty() ? base : base + "." + extension;
+    return true;
 }
 
 // The reserved device names, with or without an extension.
@@ -251,6 +260,21 @@ bool valid_names(const std::string& dos_path) {
         at = end + 1;
         if (part.empty() || part == "." || part == "..") continue;
         if (!normalise_name(part)) return false;
+    }
+    return true;
+}
+
+bool valid_directory(const std::string& dir) {
+    if (dir.empty()) return true;
+    size_t at = 0;
+    while (at <= dir.size()) {
+        size_t end = dir.find('\\', at);
+        if (end == std::string::npos) end = dir.size();
+        std::string part = dir.substr(at, end - at);
+        at = end + 1;
+        std::string normal = part;
+        if (!normalise_name(normal) || normal.size() != part.size() || !same_name(part, normal.c_str()))
+            return false;
     }
     return true;
 }

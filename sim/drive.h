@@ -40,6 +40,9 @@ struct Resolved {
 
 // Whether every name in the path is a DOS name (the drive, if any, aside).
 bool valid_names(const std::string& dos_path);
+// Whether the text can be a current directory below C:\: "" or 8.3 names joined by '\', nothing
+// else ("..", "/etc", "C:" are not).
+bool valid_directory(const std::string& dir);
 
 // Resolves the path against the current directory; 0 or a DOS error code.
 uint16_t resolve(const std::filesystem::path& drive_c, const std::string& cwd,

@@ -20,6 +20,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <type_traits>
@@ -27,6 +28,7 @@
 #include "sim/checksum.h"
 #include "sim/cpu.h"
 #include "sim/dos.h"
+#include "sim/drive.h"
 
 namespace fs = std::filesystem;
 
@@ -236,6 +238,36 @@ void append_checksum(std::string& bytes) {
     for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>(crc >> (8 * i)));
 }
 
+// A checksum only proves that the bytes are the ones written; a file edited and summed again can
+// still hold what no run could have left. Returns the first such field, or an empty text.
+std::string impossible_field(const Vga& v, const Dos& dos) {
+    const DisplayMode& d = v.mode;
+    static constexpr uint8_t PACKED_BYTES[] = {1, 2, 2, 4};   // Packed8, Packed15, Packed16, Packed32
+    if (d.kind > ModeKind::Packed32) return "display mode kind";
+    if (d.kind >= ModeKind::Packed8 &&
+        d.bytes_per_pixel != PACKED_BYTES[static_cast<int>(d.kind) - static_cast<int>(ModeKind::Packed8)])
+        return "bytes per pixel of the display mode";
+    if (d.kind < ModeKind::Packed8 && d.bytes_per_pixel > 4) return "bytes per pixel of the display mode";
+    if (d.bank_shift > 16) return "bank size of the display mode";
+    if (d.char_height > 32) return "character height of the display mode";
+    if (d.kind == ModeKind::Text && (d.columns == 0 || d.rows == 0)) return "text size of the display mode";
+    if (d.double_scan > 1) return "double scan of the display mode";
+    if (v.dac_component > 2) return "DAC component";
+    if (v.clock.falling_data < -1 || v.clock.falling_data > 1) return "clock synthesizer state";
+    if (v.second.active > 1) return "second adapter state";
+    if (!drive::valid_directory(dos.cwd)) return "current directory";
+    size_t environment = 1;
+    for (const auto& [name, value] : dos.env) {
+        if (name.empty() || name.find_first_of(std::string("=\0", 2)) != std::string::npos ||
+            value.find('\0') != std::string::npos)
+            return "environment";
+        environment += name.size() + value.size() + 2;
+    }
+    if (environment > dos_environment_capacity()) return "environment size";
+    if (dos.program_psp >= 0xA000) return "program segment";
+    return "";
+}
+
 // Fills the machine from the bytes: everything is checked before anything is changed.
 // Returns an empty text, or the reason the bytes are refused.
 std::string deserialise(const char* data, size_t size, Machine& m) {
@@ -282,6 +314,10 @@ std::string deserialise(const char* data, size_t size, Machine& m) {
     uint8_t running;
     if (!body.u16(dos.program_psp) || !body.u8(running)) return "is truncated";
     dos.program_running = running != 0;
+    auto fields = std::make_unique<Vga>();
+    std::memcpy(static_cast<void*>(fields.get()), vga, sizeof(Vga));
+    if (std::string problem = impossible_field(*fields, dos); !problem.empty())
+        return "holds an impossible value (" + problem + ")";
     Pages memory, vram;
     if (!read_pages(body, memory, ADDRESS_SPACE)) return "is damaged (memory)";
     if (!read_pages(body, vram, static_cast<size_t>(board.memory_mb) << 20))
@@ -325,21 +361,75 @@ fs::path default_machine_dir() {
     return base / "ogxmode" / "machine";
 }
 
-MachineDir::MachineDir(fs::path dir) : dir_(std::move(dir)) {
+namespace {
+
+// The process id written in a lock file; -1 when there is none to read.
+long lock_holder(int fd) {
+    char text[32] = {};
+    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+    if (n <= 0) return -1;
+    char* end = nullptr;
+    const long pid = std::strtol(text, &end, 10);
+    return pid > 0 && end != text ? pid : -1;
+}
+
+}  // namespace
+
+std::string MachineDir::describe_process(long pid) {
+    if (pid <= 0) return "another process";
+    std::string name;
+    if (FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/comm").c_str(), "r")) {
+        char buf[64] = {};
+        if (std::fgets(buf, sizeof buf, f)) name = buf;
+        std::fclose(f);
+        while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+    }
+    return "process " + std::to_string(pid) + (name.empty() ? "" : " (" + name + ")");
+}
+
+MachineDir::MachineDir(fs::path dir, Access access) : dir_(std::move(dir)), access_(access) {
+    const fs::path lock = dir_ / "lock";
+    if (access_ == Access::Look) {
+        // Looking changes nothing: no directory, no lock file; a held lock is only noted.
+        const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd >= 0) {
+            struct stat st{};
+            if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_SH | LOCK_NB) != 0 &&
+                errno == EWOULDBLOCK)
+                busy_pid_ = lock_holder(fd);
+            ::close(fd);
+        }
+        return;
+    }
     std::error_code ec;
     fs::create_directories(dir_, ec);
     if (ec) throw StoreError("cannot create the machine directory " + dir_.string() + ": " + ec.message());
-    lock_fd_ = ::open((dir_ / "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    lock_fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
     if (lock_fd_ < 0)
         throw StoreError("cannot open the lock of the machine directory " + dir_.string() + ": " +
                          std::strerror(errno));
-    while (::flock(lock_fd_, LOCK_EX) != 0) {
-        if (errno == EINTR) continue;
-        int e = errno;
+    struct stat st{};
+    if (::fstat(lock_fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(lock_fd_);
         lock_fd_ = -1;
+        throw StoreError("the lock of the machine directory " + dir_.string() + " is not a regular file" +
+                         reset_hint(dir_));
+    }
+    // A run in progress is said at once: waiting would never end where the waiting run is the
+    // holder's own child (a command from its shell).
+    while (::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        const int e = errno;
+        const long holder = e == EWOULDBLOCK ? lock_holder(lock_fd_) : 0;
+        ::close(lock_fd_);
+        lock_fd_ = -1;
+        if (e == EWOULDBLOCK)
+            throw MachineBusy("the machine " + dir_.string() + " is in use by " + describe_process(holder) +
+                              "; try again when it has ended");
         throw StoreError("cannot lock the machine directory " + dir_.string() + ": " + std::strerror(e));
     }
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(lock_fd_, 0) == 0) (void)!::pwrite(lock_fd_, pid.data(), pid.size(), 0);
 }
 
 MachineDir::~MachineDir() {
@@ -368,7 +458,8 @@ void MachineDir::create(const BoardConfig& config, Machine& machine) {
 
 void MachineDir::load(Machine& machine) {
     fs::path file = dir_ / "state";
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a FIFO in the file's place is refused below, not waited on.
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT)
             throw StoreError("no machine state in " + dir_.string() + reset_hint(dir_));
@@ -377,7 +468,7 @@ void MachineDir::load(Machine& machine) {
     struct stat st{};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > (64 << 20)) {
         ::close(fd);
-        throw StoreError("cannot read " + file.string() + ": not a state file" + reset_hint(dir_));
+        throw StoreError("cannot read " + file.string() + ": not a regular file of at most 64 MB" + reset_hint(dir_));
     }
     size_t size = static_cast<size_t>(st.st_size);
     // Mapped, not read: the pages come straight from the page cache, and the mapping stays as the
@@ -406,6 +497,7 @@ void MachineDir::load(Machine& machine) {
 }
 
 void MachineDir::save(const Machine& machine) {
+    if (access_ != Access::Use) throw std::logic_error("a machine opened to look at is not saved");
     // The bytes last loaded or saved, checksum aside.
     const char* ref = map_ ? map_ : stored_.data();
     const size_t ref_len = map_ ? map_len_ - 4 : stored_.size();
@@ -419,7 +511,9 @@ void MachineDir::save(const Machine& machine) {
     append_checksum(bytes);
     fs::path tmp = dir_ / "state.tmp";
     fs::path file = dir_ / "state";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A fresh file of our own: whatever is left in its place (a killed save, a FIFO) goes first.
+    ::unlink(tmp.c_str());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) throw StoreError("cannot write " + tmp.string() + ": " + std::strerror(errno));
     bool good = write_all(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
     int e = errno;

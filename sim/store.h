@@ -15,13 +15,21 @@ struct StoreError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Another process holds the machine (a run in progress); the message names it.
+struct MachineBusy : StoreError {
+    using StoreError::StoreError;
+};
+
 // $OGXMODE_MACHINE, else ogxmode/machine under $XDG_STATE_HOME (default ~/.local/state).
 std::filesystem::path default_machine_dir();
 
 class MachineDir {
 public:
-    // Takes the directory's lock (waits for another run to finish); creates the directory.
-    explicit MachineDir(std::filesystem::path dir);
+    // Use: creates the directory and takes its lock; MachineBusy at once when another process
+    // holds it. Look: only reads (the state as last saved), creates and locks nothing; busy_pid()
+    // tells whether a run is in progress.
+    enum class Access { Use, Look };
+    explicit MachineDir(std::filesystem::path dir, Access access = Access::Use);
     ~MachineDir();
     MachineDir(const MachineDir&) = delete;
     MachineDir& operator=(const MachineDir&) = delete;
@@ -34,9 +42,15 @@ public:
     void load(Machine& machine);               // StoreError on damaged or foreign state
     // Atomic replace; writes nothing when the state equals the one last loaded or saved here.
     void save(const Machine& machine);
+    // Look: the process that holds the machine (-1 when it cannot be told), 0 when none does.
+    long busy_pid() const { return busy_pid_; }
+    // "process 1234 (ogxmode)", or "another process".
+    static std::string describe_process(long pid);
 
 private:
     std::filesystem::path dir_;
+    Access access_ = Access::Use;
+    long busy_pid_ = 0;
     int lock_fd_ = -1;
     void release_reference();
     // The state as last loaded (the mapped file) or saved (stored_), for telling whether a save

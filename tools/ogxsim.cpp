@@ -226,11 +226,15 @@ std::string board_summary(const sim::BoardConfig& b) {
 // ---- Machine access ------------------------------------------------------------------------------
 
 // Loads the machine of the directory; a directory without one is an error, not a new machine.
+// A directory opened to look at may belong to a run in progress: its state is the one last saved.
 void load_existing(sim::MachineDir& dir, sim::Machine& machine) {
     if (!dir.exists())
         throw sim::StoreError("no machine in " + dir.path().string() + " (create one with: ogxsim init --machine " +
                               dir.path().string() + ")");
     dir.load(machine);
+    if (dir.busy_pid() != 0)
+        fprintf(stderr, "ogxsim: a run is in progress on this machine (%s); this is the state last saved\n",
+                sim::MachineDir::describe_process(dir.busy_pid()).c_str());
 }
 
 // ---- The commands --------------------------------------------------------------------------------
@@ -315,7 +319,7 @@ std::string video_chain(const sim::Machine& machine, uint16_t segment, uint16_t 
 }
 
 int cmd_show(const Parsed& p) {
-    sim::MachineDir dir(p.machine);
+    sim::MachineDir dir(p.machine, sim::MachineDir::Access::Look);
     sim::Machine machine;
     load_existing(dir, machine);
     const uint8_t mode = machine.read8(0x0000, 0x449);
@@ -363,7 +367,7 @@ void print_register_file(const char* title, const uint8_t* values, int first, in
 }
 
 int cmd_regs(const Parsed& p) {
-    sim::MachineDir dir(p.machine);
+    sim::MachineDir dir(p.machine, sim::MachineDir::Access::Look);
     sim::Machine machine;
     load_existing(dir, machine);
     const sim::Vga& v = machine.vga;
@@ -376,7 +380,7 @@ int cmd_regs(const Parsed& p) {
 }
 
 int cmd_screen(const Parsed& p) {
-    sim::MachineDir dir(p.machine);
+    sim::MachineDir dir(p.machine, sim::MachineDir::Access::Look);
     sim::Machine machine;
     load_existing(dir, machine);
     if (p.has("--monitor") && !p.has("--png")) throw UsageError("--monitor goes with --png FILE");

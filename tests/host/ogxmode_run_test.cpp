@@ -1,5 +1,6 @@
 // Whole runs of ogxmode against a temporary machine directory, standard input scripted.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -73,6 +74,10 @@ TEST_F(OgxmodeRun, AnUnusableMachineOrProgramFileIsRefused) {
         {"program file truncated", [&] { fs::resize_file(program, 700); }, "truncated"},
         {"program file not MZ", [&] { std::ofstream(program, std::ios::binary) << std::string(2000, 'x'); },
          "not an MZ executable"},
+        // Special files are refused without being opened for reading (which would wait for ever).
+        {"program file a FIFO", [&] { fs::remove(program); mkfifo(program.c_str(), 0644); }, "not a regular file"},
+        {"state file a FIFO", [&] { const fs::path s = state_file(); fs::remove(s); mkfifo(s.c_str(), 0644); },
+         "not a regular file"},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(run_binary("ogxsim", {"init", "--force"}, machine_).exit_code, 0);

@@ -219,14 +219,16 @@ TEST_F(ShellTest, MonitorNumberOfTheFullReportIsKept) {
     for (const MonitorRecord& record : monitor_database) EXPECT_EQ(record.label[0], ' ');
 }
 
-// The word after a keyword reaches its handler as typed: upper-casing happens only when the
-// parser reaches a word.
-TEST_F(ShellTest, ReportFileIsNamedAsTyped) {
+// The word after a keyword names the report file; DOS makes the name its own (upper case, 8.3).
+TEST_F(ShellTest, ReportFileIsNamedByTheWordTyped) {
     settle_file_block();
     Outcome o = run({"vip", "Mixed.Log"});
     ASSERT_TRUE(o.ended);
     EXPECT_EQ(o.code, 0);
-    EXPECT_TRUE(std::filesystem::exists(dir / "drive_c" / "Mixed.Log"));
+    bool found = false;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "drive_c"))
+        found = found || e.path().filename() == "MIXED.LOG";
+    EXPECT_TRUE(found);
 }
 
 // Refusing the save on the command line goes back to the block as the run found it.

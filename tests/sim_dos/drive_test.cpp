@@ -92,12 +92,12 @@ TEST_F(DosTest, SymbolicLinksAreNeverFollowed) {
     EXPECT_EQ(dos_test::slurp(drive() / "COPY.TXT"), "Access denied - LINK.TXT\r\n");
 }
 
-TEST_F(DosTest, NamesMatchCaseInsensitivelyAndNewFilesKeepTheTypedName) {
+TEST_F(DosTest, NamesMatchCaseInsensitivelyAndNewFilesGetDosNames) {
     uint16_t h = 0;
     ASSERT_EQ(create("MyRep.txt", &h), 0);
     EXPECT_EQ(write(h, "first"), 0);
     close(h);
-    EXPECT_TRUE(fs::exists(drive() / "MyRep.txt"));
+    EXPECT_TRUE(tree(drive()).count("MYREP.TXT")) << "DOS names are upper case";
 
     ASSERT_EQ(open("MYREP.TXT", 0, &h), 0);
     EXPECT_EQ(read(h, 100), "first");
@@ -107,7 +107,19 @@ TEST_F(DosTest, NamesMatchCaseInsensitivelyAndNewFilesKeepTheTypedName) {
     EXPECT_EQ(write(h, "second"), 0);
     close(h);
     EXPECT_EQ(tree(drive()).count("myrep.TXT"), 0u);
-    EXPECT_EQ(dos_test::slurp(drive() / "MyRep.txt"), "second");
+    EXPECT_EQ(dos_test::slurp(drive() / "MYREP.TXT"), "second");
+
+    // Long names are cut to 8.3, as DOS cuts them; the long spelling then finds the same file.
+    ASSERT_EQ(create("C:\\LongFileName.Text", &h), 0);
+    EXPECT_EQ(write(h, "long"), 0);
+    close(h);
+    EXPECT_TRUE(tree(drive()).count("LONGFILE.TEX"));
+    EXPECT_EQ(tree(drive()).count("LongFileName.Text"), 0u);
+    ASSERT_EQ(open("longfile.tex", 0, &h), 0);
+    EXPECT_EQ(read(h, 100), "long");
+    close(h);
+    ASSERT_EQ(open("LONGFILENAME.TEXT", 0, &h), 0);
+    close(h);
 
     // Directories: chdir, the current directory as the folder spells it, '..' inside the drive.
     fs::create_directory(drive() / "Sub");

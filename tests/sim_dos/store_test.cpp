@@ -2,7 +2,10 @@
 // way out, runs on one machine take turns, and the default location follows the environment.
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -154,19 +157,117 @@ TEST_F(StoreTest, ABadStateIsRefusedWithTheWayToReset) {
     EXPECT_THROW(md.load(m), sim::StoreError);
 }
 
-TEST_F(StoreTest, ASecondRunOnTheMachineWaitsForTheFirst) {
-    std::atomic<bool> second_has_it{false};
+TEST_F(StoreTest, ASecondRunFailsAtOnceNamingTheFirstWhileLookingStillWorks) {
+    {
+        sim::MachineDir md(dir);
+        sim::Machine m;
+        md.create(sim::BoardConfig{}, m);
+    }
     auto first = std::make_unique<sim::MachineDir>(dir);
-    std::thread other([&] {
+    const auto started = std::chrono::steady_clock::now();
+    try {
         sim::MachineDir second(dir);
-        second_has_it = true;
-    });
-    // Bounded look for a wrong early entry; the lock must still be held by the first.
-    for (int i = 0; i < 10 && !second_has_it; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    EXPECT_FALSE(second_has_it);
+        ADD_FAILURE() << "a second user of the machine got in";
+    } catch (const sim::MachineBusy& e) {
+        EXPECT_NE(std::string(e.what()).find("process " + std::to_string(getpid())), std::string::npos) << e.what();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+
+    sim::MachineDir look(dir, sim::MachineDir::Access::Look);
+    EXPECT_EQ(look.busy_pid(), getpid());
+    sim::Machine m;
+    look.load(m);
+    EXPECT_THROW(look.save(m), std::logic_error);
+
     first.reset();
-    other.join();
-    EXPECT_TRUE(second_has_it);
+    EXPECT_EQ(sim::MachineDir(dir, sim::MachineDir::Access::Look).busy_pid(), 0);
+    EXPECT_NO_THROW(sim::MachineDir second(dir));
+}
+
+TEST_F(StoreTest, LookingAtAMissingMachineCreatesNothing) {
+    const fs::path missing = dir / "not" / "there";
+    sim::MachineDir look(missing, sim::MachineDir::Access::Look);
+    EXPECT_FALSE(look.exists());
+    EXPECT_FALSE(fs::exists(dir / "not"));
+}
+
+TEST_F(StoreTest, SpecialFilesInPlaceOfTheStateOrItsTemporaryAreNotWaitedOn) {
+    {
+        sim::MachineDir md(dir);
+        sim::Machine m;
+        md.create(sim::BoardConfig{}, m);
+    }
+    // A FIFO left where the save writes first: replaced, not written through (which would block).
+    ASSERT_EQ(mkfifo((dir / "state.tmp").c_str(), 0644), 0);
+    {
+        sim::MachineDir md(dir);
+        sim::Machine m;
+        md.load(m);
+        m.vram[12345] = 0xA5;
+        md.save(m);
+    }
+    EXPECT_FALSE(fs::exists(dir / "state.tmp"));
+    fs::remove(dir / "state");
+    ASSERT_EQ(mkfifo((dir / "state").c_str(), 0644), 0);
+    sim::MachineDir md(dir);
+    sim::Machine m;
+    try {
+        md.load(m);
+        ADD_FAILURE() << "a FIFO loaded";
+    } catch (const sim::StoreError& e) {
+        EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos) << e.what();
+    }
+}
+
+// A state file edited and summed again: every field is checked, not only the checksum.
+TEST_F(StoreTest, ImpossibleValuesBehindAGoodChecksumAreRefused) {
+    struct Case { const char* what; std::function<void(sim::Machine&)> spoil; };
+    const Case cases[] = {
+        {"five bytes a pixel", [](sim::Machine& m) {
+             m.vga.mode.kind = sim::ModeKind::Packed32;
+             m.vga.mode.bytes_per_pixel = 5;
+         }},
+        {"no such mode kind", [](sim::Machine& m) { m.vga.mode.kind = static_cast<sim::ModeKind>(9); }},
+        {"bank shift", [](sim::Machine& m) { m.vga.mode.bank_shift = 40; }},
+        {"DAC component", [](sim::Machine& m) { m.vga.dac_component = 3; }},
+        {"directory above the drive", [](sim::Machine& m) { m.dos.cwd = "..\\..\\.."; }},
+        {"host directory", [](sim::Machine& m) { m.dos.cwd = "/etc"; }},
+        {"another drive", [](sim::Machine& m) { m.dos.cwd = "D:\\X"; }},
+        {"empty component", [](sim::Machine& m) { m.dos.cwd = "A\\\\B"; }},
+        {"environment name", [](sim::Machine& m) { m.dos.env.emplace_back("A=B", "c"); }},
+        {"environment size", [](sim::Machine& m) { m.dos.env.emplace_back("BIG", std::string(40000, 'x')); }},
+        {"program segment", [](sim::Machine& m) { m.dos.program_psp = 0xB800; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        {
+            sim::MachineDir md(dir);
+            sim::Machine m;
+            md.create(sim::BoardConfig{}, m);
+            c.spoil(m);
+            md.save(m);   // the saver writes what it is given, with a good checksum
+        }
+        sim::MachineDir md(dir);
+        sim::Machine m;
+        try {
+            md.load(m);
+            ADD_FAILURE() << "loaded";
+        } catch (const sim::StoreError& e) {
+            EXPECT_NE(std::string(e.what()).find("impossible value"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("ogxsim init --force"), std::string::npos) << e.what();
+        }
+    }
+    // What a run can leave is accepted.
+    fs::remove_all(dir);
+    sim::MachineDir md(dir);
+    sim::Machine m;
+    md.create(sim::BoardConfig{}, m);
+    fs::create_directory(md.drive_c() / "Sub");
+    m.run_command("cd SUB");
+    m.run_command("set PATH=C:\\SUB");
+    md.save(m);
+    EXPECT_NO_THROW(md.load(m));
 }
 
 TEST_F(StoreTest, DefaultDirectoryFollowsTheEnvironment) {

@@ -1,5 +1,6 @@
 // ogxsim against a temporary machine directory.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/store.h"
 #include "tests/support/sim_fixture.h"
 
 namespace {
@@ -68,6 +70,34 @@ TEST_F(OgxsimTest, CommandsOnAMissingMachineSayHowToMakeOne) {
     RunResult r = ogxsim({"show"});
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_NE(r.err.find("ogxsim init"), std::string::npos) << r.err;
+    // Looking changes nothing: no directory, no lock file.
+    const fs::path missing = machine_ / "missing";
+    for (const char* command : {"show", "regs", "screen"}) {
+        r = ogxsim({command, "--machine", missing.string()});
+        EXPECT_EQ(r.exit_code, 2) << command;
+        EXPECT_FALSE(fs::exists(missing)) << command;
+    }
+}
+
+TEST_F(OgxsimTest, DuringARunLookingReadsTheSavedStateAndChangingIsRefused) {
+    ASSERT_EQ(ogxsim({"init"}).exit_code, 0);
+    sim::MachineDir run(machine_);   // this process plays the run in progress
+    const std::string holder = "process " + std::to_string(getpid());
+    for (const char* command : {"show", "regs", "screen"}) {
+        RunResult r = ogxsim({command});
+        EXPECT_EQ(r.exit_code, 0) << command << ": " << r.err;
+        EXPECT_FALSE(r.out.empty()) << command;
+        EXPECT_NE(r.err.find("a run is in progress"), std::string::npos) << command << ": " << r.err;
+        EXPECT_NE(r.err.find(holder), std::string::npos) << command << ": " << r.err;
+    }
+    const auto before = contents();
+    RunResult r = ogxsim({"int10", "0013"});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.err.find("in use by " + holder), std::string::npos) << r.err;
+    r = run_binary("ogxmode", {"TELL"}, machine_, "\r");
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.err.find("in use by " + holder), std::string::npos) << r.err;
+    EXPECT_EQ(contents(), before);
 }
 
 TEST_F(OgxsimTest, HelpIsAnAnswerNotAnError) {
