@@ -112,6 +112,23 @@ uint16_t dos_get_directory(uint8_t drive, char* out64) {
     return call(r);
 }
 
+uint16_t dos_truename(const char* path, char* out128) {
+    uint16_t n = 0;
+    while (path[n] && n < 127) {
+        out128[n] = path[n];
+        ++n;
+    }
+    out128[n] = 0;
+    Regs r;
+    r.ax = 0x6000;
+    r.data = out128;
+    r.si = near_offset(out128);
+    r.di = near_offset(out128);
+    uint16_t error = call(r);
+    if (error) out128[0] = 0;
+    return error;
+}
+
 uint16_t dos_change_directory(const char* path) {
     Regs r;
     r.ax = 0x3B00;

@@ -52,6 +52,16 @@ bool usable_name(const char* name) {
     return true;
 }
 
+// The report never replaces the program's own file (its configuration block is in there), under
+// whatever spelling: both names are compared as DOS makes them.
+bool names_the_program(const char* name) {
+    static char report_name[128];
+    static char program_name[128];
+    if (dos_truename(name, report_name) != 0) return false;   // no such path: the create fails too
+    if (dos_truename(run_state.program_path, program_name) != 0) return false;
+    return text_equal(report_name, program_name);
+}
+
 void close_report() {
     if (report_open) dos_close(report_handle);
     report_open = false;
@@ -122,7 +132,7 @@ Outcome produce_report(const char* name) {
     }
     text_copy(report_file, sizeof report_file, name);
     close_report();
-    if (dos_create(report_file, &report_handle) != 0) {
+    if (names_the_program(report_file) || dos_create(report_file, &report_handle) != 0) {
         open_error();
         return Outcome::NotCreated;
     }

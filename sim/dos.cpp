@@ -538,6 +538,14 @@ void Machine::int21(Regs& r) {
             r.ax = 0x0100;
             return ok(r);
         }
+        case 0x60: {   // truename: the canonical form of the name at DS:SI into ES:DI (128 bytes)
+            if (!path_arg(r, path)) return fail(r, DOS_E_PATH_NOT_FOUND);
+            std::string name;
+            if (uint16_t e = drive::canonical_name(d.cwd, path, name)) return fail(r, e);
+            if (name.size() >= 128) return fail(r, DOS_E_PATH_NOT_FOUND);
+            std::memcpy(r.data, name.c_str(), name.size() + 1);
+            return ok(r);
+        }
         case 0x48: {
             uint16_t segment = 0, largest = 0;
             if (uint16_t e = arena_allocate(*this, r.bx, d.program_psp, segment, largest)) {

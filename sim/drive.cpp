@@ -264,6 +264,18 @@ bool valid_names(const std::string& dos_path) {
     return true;
 }
 
+uint16_t canonical_name(const std::string& cwd, const std::string& dos_path, std::string& out) {
+    std::vector<std::string> parts;
+    bool root = false;
+    if (uint16_t e = split_path(cwd, dos_path, parts, root)) return e;
+    out = "C:\\";
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i) out += '\\';
+        for (char c : parts[i]) out += upper(c);
+    }
+    return 0;
+}
+
 bool valid_directory(const std::string& dir) {
     if (dir.empty()) return true;
     size_t at = 0;

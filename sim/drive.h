@@ -44,6 +44,10 @@ bool valid_names(const std::string& dos_path);
 // else ("..", "/etc", "C:" are not).
 bool valid_directory(const std::string& dir);
 
+// The full name DOS makes of the path ("C:\\DIR\\NAME.EXT", upper case, '.' and '..' resolved),
+// whether or not it exists; 0 or a DOS error code.
+uint16_t canonical_name(const std::string& cwd, const std::string& dos_path, std::string& out);
+
 // Resolves the path against the current directory; 0 or a DOS error code.
 uint16_t resolve(const std::filesystem::path& drive_c, const std::string& cwd,
                  const std::string& dos_path, Resolved& out);

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "config/config.h"
@@ -12,6 +14,10 @@ using shell_testing::Outcome;
 using shell_testing::ShellTest;
 
 namespace {
+std::string dos_test_slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 constexpr uint32_t WORD_55_MHZ = 0x659C35;
 constexpr uint32_t WORD_30_MHZ = 0x67C4B5;
 const char* const NO_MATCH = "\nE R R O R: Did not find a matched MCLK.\n";
@@ -135,5 +141,20 @@ TEST_F(ShellTest, ReportsStartEveryLineAtTheLeftOnTheConsole) {
         }
         EXPECT_TRUE(found) << c.word << ": " << c.line;
         EXPECT_TRUE(head) << c.word;
+    }
+}
+
+// The report never replaces the program's own file, however the name is spelt.
+TEST_F(ShellTest, TheReportNeverReplacesTheProgramFile) {
+    for (const char* name : {"OGXMODE.EXE", "ogxmode.exe", "C:\\OGXMODE.EXE", ".\\OgxMode.Exe", "\\OGXMODE.EXE"}) {
+        reset_machine(sim::BoardConfig{});
+        settle_file_block();
+        const std::string before = dos_test_slurp(program_file());
+        Outcome o = run({"VIP", name});
+        ASSERT_TRUE(o.ended) << name;
+        EXPECT_NE(o.out.find("OPEN OUTPUT File ERROR !"), std::string::npos) << name << ": " << o.out;
+        EXPECT_EQ(dos_test_slurp(program_file()), before) << name;
+        Outcome next = run({"TELL"});
+        EXPECT_TRUE(next.ended && next.code == 0) << name;
     }
 }

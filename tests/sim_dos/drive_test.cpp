@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -241,3 +242,28 @@ TEST_F(DosTest, PopulatingTheDriveReplacesLinksInsteadOfWritingThroughThem) {
 }
 
 }  // namespace
+
+// Function 60h: the full name as DOS makes it, whether the file exists or not.
+TEST_F(DosTest, TruenameGivesTheFullUpperCaseName) {
+    fs::create_directory(drive() / "Sub");
+    ASSERT_FALSE(dos(0x3B00, 0, 0, 0, "SUB").carry());
+    struct Case { const char* path; const char* full; };
+    const Case cases[] = {
+        {"report.log", "C:\\SUB\\REPORT.LOG"},
+        {"..\\ogxmode.exe", "C:\\OGXMODE.EXE"},
+        {"c:/Sub/./LongFileName.Text", "C:\\SUB\\LONGFILE.TEX"},
+        {"\\", "C:\\"},
+        {"C:..\\OGXMODE.EXE", "C:\\OGXMODE.EXE"},
+    };
+    for (const Case& c : cases) {
+        char buffer[128] = {};
+        std::strcpy(buffer, c.path);
+        Regs r = dos(0x6000, 0, 0, 0, buffer);
+        EXPECT_FALSE(r.carry()) << c.path;
+        EXPECT_STREQ(buffer, c.full) << c.path;
+    }
+    char buffer[128] = "..\\..\\OUT";
+    EXPECT_TRUE(dos(0x6000, 0, 0, 0, buffer).carry());
+    std::strcpy(buffer, "D:\\X");
+    EXPECT_TRUE(dos(0x6000, 0, 0, 0, buffer).carry());
+}
