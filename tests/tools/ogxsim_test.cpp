@@ -187,3 +187,28 @@ TEST_F(OgxsimTest, PatternSetsTheModeWithItsTestPattern) {
     kept.erase("pattern.png");
     EXPECT_TRUE(after == kept) << "a refused pattern changed the machine";
 }
+
+namespace {
+
+// A function that fills a buffer at ES:DI gets a scratch one: the interrupt vectors stay, nothing
+// is stored, and --dump prints what came back.
+TEST_F(OgxsimTest, Int10BuffersGoToAScratchSegmentAndCanBePrinted) {
+    ASSERT_EQ(ogxsim({"init"}).exit_code, 0);
+    const auto before = contents();
+    RunResult r = ogxsim({"int10", "4F00", "--dump", "20"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("AX=004F"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("ES=9000"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("9000:0000  56 45 53 41"), std::string::npos) << r.out;
+    EXPECT_EQ(contents(), before) << "an inquiry stores nothing";
+    r = ogxsim({"int10", "4F01", "0000", "0101"});
+    EXPECT_EQ(contents(), before);
+    // The video BIOS is still reached through an intact vector table.
+    r = ogxsim({"int10", "0013"});
+    EXPECT_EQ(r.exit_code, 0);
+    r = ogxsim({"show"});
+    EXPECT_NE(r.out.find("the video BIOS"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Video mode:       13h"), std::string::npos) << r.out;
+}
+
+}  // namespace
