@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "host/standard_streams.h"
 #include "sim/cp437.h"
 #include "term/keymap.h"
 #include "term/monitor_feed.h"
@@ -73,8 +74,8 @@ void ConsoleLink::write_out(const char* text, size_t length) {
         bytes.push_back(text[i]);
     }
     const std::string utf8 = console_text_utf8(bytes.data(), bytes.size());
-    fwrite(utf8.data(), 1, utf8.size(), stdout);
-    fflush(stdout);
+    if (fwrite(utf8.data(), 1, utf8.size(), stdout) != utf8.size() || fflush(stdout) != 0)
+        note_output_error(errno);
 }
 
 bool ConsoleLink::pump_keys(bool wait) {

@@ -5,7 +5,9 @@
 // A run that is broken off (end of scripted input, a signal) stores nothing.
 #include <signal.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <exception>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "host/host_link.h"
 #include "host/platform_host.h"
 #include "host/program_loader.h"
+#include "host/standard_streams.h"
 #include "shell/options.h"
 #include "sim/dos.h"
 #include "sim/machine.h"
@@ -89,9 +92,16 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    host::keep_standard_descriptors();
     term::install_signal_handlers("ogxmode");
     try {
-        return run(argc, argv);
+        const int code = run(argc, argv);
+        // A report that did not reach its reader is no success.
+        if (!host::standard_output_ok()) {
+            fprintf(stderr, "ogxmode: cannot write standard output: %s\n", strerror(errno));
+            return EXIT_INTERNAL_ERROR;
+        }
+        return code;
     } catch (const sim::StoreError& e) {
         fprintf(stderr, "ogxmode: %s\n", e.what());
         return EXIT_SETUP_FAILED;

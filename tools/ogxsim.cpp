@@ -12,6 +12,7 @@
 //
 // Every command takes --machine DIR and --help. Bad arguments: a message on standard error, exit 2.
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,7 @@
 #include "host/host_link.h"
 #include "host/platform_host.h"
 #include "host/program_loader.h"
+#include "host/standard_streams.h"
 #include "pattern/pattern.h"
 #include "records/resident_data.h"
 #include "sim/cpu.h"
@@ -706,7 +708,19 @@ void general_usage(FILE* out) {
 
 }  // namespace
 
+int run(int argc, char** argv);
+
 int main(int argc, char** argv) {
+    host::keep_standard_descriptors();
+    const int code = run(argc, argv);
+    if (!host::standard_output_ok()) {
+        fprintf(stderr, "ogxsim: cannot write standard output: %s\n", strerror(errno));
+        return code ? code : EXIT_FAILED;
+    }
+    return code;
+}
+
+int run(int argc, char** argv) {
     if (argc < 2) {
         general_usage(stderr);
         return EXIT_USAGE;

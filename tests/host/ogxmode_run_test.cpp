@@ -1,6 +1,9 @@
 // Whole runs of ogxmode against a temporary machine directory, standard input scripted.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
 
 #include <filesystem>
 #include <functional>
@@ -114,6 +117,43 @@ TEST_F(OgxmodeRun, CtrlDOpensTheSimulatedDosShellAndExitComesBackToTheMenu) {
     EXPECT_EQ(r.exit_code, 3);
     EXPECT_NE(r.out.find("C:\\>ver\n\nDOS Version 6.22\n"), std::string::npos) << r.out;
     EXPECT_EQ(contents(), before);
+}
+
+// Exit status and standard error of a command line run by the shell with the machine set.
+std::pair<int, std::string> shell_run(const fs::path& machine, const std::string& command) {
+    const fs::path err = machine / "stderr.txt";
+    const std::string line = "OGXMODE_MACHINE='" + machine.string() + "' " + command + " 2>'" + err.string() + "'";
+    const int status = std::system(line.c_str());
+    std::ifstream in(err);
+    std::stringstream text;
+    text << in.rdbuf();
+    fs::remove(err);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text.str()};
+}
+
+std::string binary(const char* name) {
+    const char* dir = std::getenv("OGX_BINARY_DIR");
+    return "'" + (fs::path(dir ? dir : OGX_BINARY_DIR) / name).string() + "'";
+}
+
+// Output that cannot be written is an error, not a success.
+TEST_F(OgxmodeRun, AFullOrClosedStandardOutputIsAnError) {
+    ASSERT_EQ(ogxmode({"TELL"}, "\r").exit_code, 0);   // the first run's save question answered
+    struct Case { std::string command; int code; const char* reason; };
+    const Case cases[] = {
+        {binary("ogxmode") + " TELL </dev/null >/dev/full", 4, "No space left on device"},
+        {binary("ogxmode") + " VERSION </dev/null >&-", 4, "Bad file descriptor"},
+        {binary("ogxsim") + " show >/dev/full", 1, "No space left on device"},
+        {binary("ogxsim") + " regs >&-", 1, "Bad file descriptor"},
+    };
+    for (const Case& c : cases) {
+        const auto [code, err] = shell_run(machine_, c.command);
+        EXPECT_EQ(code, c.code) << c.command << ": " << err;
+        EXPECT_NE(err.find("cannot write standard output"), std::string::npos) << c.command << ": " << err;
+        EXPECT_NE(err.find(c.reason), std::string::npos) << c.command << ": " << err;
+    }
+    // Nothing the program opened took the closed standard output's place.
+    EXPECT_EQ(ogxmode({"TELL"}, "").exit_code, 0);
 }
 
 }  // namespace
