@@ -139,7 +139,7 @@ Outcome produce_report(const char* name) {
     report_open = true;
 
     const ConfigBlock& block = config_block();
-    report_write("Video Information Program Version 1.03  Copyright (C) 1994 Quillon Technology Inc.");
+    report_write("Video Information Program 1.03  Copyright (C) 1994 Quillon Technology Inc.");
     static const char* const vga_head[] = {"\n+---------------------+", "\n|  VGA Configuration  |",
                                            "\n+---------------------+", nullptr};
     write_lines(vga_head);

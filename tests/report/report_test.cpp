@@ -43,7 +43,7 @@ protected:
 };
 
 const char* const VGA_HEAD =
-    "Video Information Program Version 1.03  Copyright (C) 1994 Quillon Technology Inc.\n"
+    "Video Information Program 1.03  Copyright (C) 1994 Quillon Technology Inc.\n"
     "+---------------------+\n|  VGA Configuration  |\n+---------------------+\n"
     "Quillon Orvanta GX PCI \n"
     "With 2M Video Display Memory installed\n"
@@ -78,6 +78,12 @@ TEST_F(ReportTest, NamedReportHoldsEverySectionInOrder) {
         "Type of Computer: IBM PC AT or Compatible\n\n\n"
         "+-----------------------------+\n|  Environment Variables      |\n+-----------------------------+\n");
     ASSERT_EQ(report.substr(0, own.size()), own);
+    // Every line of the program's own fits an 80-column screen.
+    for (size_t at = 0, end; at < own.size(); at = end + 2) {
+        end = own.find("\r\n", at);
+        if (end == std::string::npos) end = own.size();
+        EXPECT_LE(end - at, 80u) << own.substr(at, end - at);
+    }
 
     // The rest comes from DOS commands, between the program's headers.
     const std::string autoexec_head = crlf("\n\n+-----------------------------+\n|  Contents of AUTOEXEC.BAT:  |\n"
