@@ -1,10 +1,13 @@
 // The host link of a run: key pump and console output.
 #include "host/host_link.h"
 
+#include <langinfo.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "host/standard_streams.h"
@@ -36,6 +39,8 @@ std::string console_text_utf8(const char* text, size_t length) {
 }
 
 ConsoleLink::ConsoleLink(sim::Machine& machine) : machine_(machine) {
+    final_text_ = isatty(STDOUT_FILENO);
+    if (final_text_) expected_cells_ = term::read_text_screen(machine_).cells;
     if (!isatty(STDIN_FILENO)) return;
     if (isatty(STDOUT_FILENO)) {
         interactive_ = true;
@@ -120,10 +125,14 @@ bool ConsoleLink::pump_terminal(bool wait) {
         try {
             view_ = std::make_unique<term::TerminalView>(display_ ? display_ : stdout, stdin);
         } catch (const term::TerminalError& e) {
-            fprintf(stderr, "ogxmode: %s; keys are read from standard input as typed\n", e.what());
+            // Reading the terminal's raw bytes as PC keys would turn an arrow key into Esc and
+            // leave the rest of it to the user's shell: refuse instead.
             interactive_ = false;
-            return pump_stream(wait);
+            throw TerminalRefused(std::string(e.what()) +
+                                  ": no full-screen view here (use a terminal such as xterm, or keys on"
+                                  " standard input)");
         }
+        view_used_ = true;
     }
     if (!feed_) {
         feed_ = std::make_unique<term::MonitorFeed>();
@@ -153,6 +162,33 @@ void ConsoleLink::console_output(const char* text, size_t length, bool from_prog
         return;   // a child's output: the simulated screen shows it
     }
     write_out(text, length);
+    if (final_text_ && from_program) expected_cells_ = term::read_text_screen(machine_).cells;
+}
+
+void ConsoleLink::leave_final_screen() {
+    if (!final_text_) return;
+    const term::TextScreen screen = term::read_text_screen(machine_);
+    if (!screen.text || (!view_used_ && screen.cells == expected_cells_)) return;
+    term::prepare_locale();
+    const char* type = getenv("TERM");
+    const bool colours = type && *type && strcmp(type, "dumb") != 0;
+    const bool utf8 = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    const std::string text = term::screen_for_terminal(screen, colours, utf8);
+    if (fwrite(text.data(), 1, text.size(), stdout) != text.size() || fflush(stdout) != 0) note_output_error(errno);
+}
+
+void ConsoleLink::file_created(const std::filesystem::path& host_path) {
+    for (const auto& p : created_)
+        if (p == host_path) return;
+    created_.push_back(host_path);
+}
+
+void ConsoleLink::say_where_files_landed() const {
+    if (!isatty(STDERR_FILENO)) return;
+    for (const auto& p : created_) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(p, ec)) fprintf(stderr, "ogxmode: wrote %s\n", p.c_str());
+    }
 }
 
 }  // namespace host

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "sim/machine.h"
 
@@ -16,6 +18,11 @@ class MonitorFeed;
 }
 
 namespace host {
+
+// Standard input is a terminal but the terminal cannot hold the full-screen view.
+struct TerminalRefused : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 class ConsoleLink : public sim::HostLink {
 public:
@@ -27,9 +34,18 @@ public:
 
     bool pump_keys(bool wait) override;
     void console_output(const char* text, size_t length, bool from_program) override;
+    void file_created(const std::filesystem::path& host_path) override;
+
+    // Says on standard error, when that is a terminal, where the files the program wrote on
+    // drive C: (its reports) are on the host.
+    void say_where_files_landed() const;
 
     // Gives the terminal back (end of the run); output after this goes to standard output.
     void finish();
+    // At the normal end of a run with standard output on a terminal: leaves the simulated screen's
+    // final text there (rows up to the cursor, with colours), as DOS leaves it - unless the screen
+    // holds nothing that standard output has not already shown.
+    void leave_final_screen();
     bool interactive() const { return interactive_; }
 
 private:
@@ -47,6 +63,10 @@ private:
     FILE* display_ = nullptr;            // the terminal drawn on, when it is not standard output
     std::unique_ptr<term::TerminalView> view_;
     std::unique_ptr<term::MonitorFeed> feed_;
+    std::vector<std::filesystem::path> created_;
+    bool final_text_ = false;            // standard output is a terminal
+    bool view_used_ = false;
+    std::vector<uint16_t> expected_cells_;   // the screen as standard output has shown it
 };
 
 // Milliseconds until the next second of the calendar clock begins (1-1000).

@@ -18,6 +18,8 @@
 #include "host/platform_host.h"
 #include "host/program_loader.h"
 #include "host/standard_streams.h"
+#include "host/version.h"
+#include "shell/reports.h"
 #include "shell/options.h"
 #include "sim/dos.h"
 #include "sim/machine.h"
@@ -37,6 +39,27 @@ void hold_ending_signals() {
     sigemptyset(&set);
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, sig);
     sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+// --help and --version: the host's own words, which no DOS word of the program looks like.
+void print_help() {
+    std::string text = "usage: ogxmode [WORD...]     the program on the simulated PC (words as on DOS)\n"
+                       "       ogxmode --help | --version";
+    for (const char* const* line = usage_text(); *line; ++line) text += *line;
+    printf("%s", host::console_text_utf8(text.data(), text.size()).c_str());
+    printf("\nOn this host:\n"
+           "  Without a word, the full-screen menu runs in the terminal (at least 80 x 24).\n"
+           "  Standard input that is not a terminal is read as PC console bytes (Enter 0Dh, Esc 1Bh).\n"
+           "  Machine directory: $OGXMODE_MACHINE, else ogxmode/machine under $XDG_STATE_HOME\n"
+           "  (~/.local/state); now %s. It is created on first use;\n"
+           "  drive C: is its drive_c folder, where reports land.\n"
+           "  ogxsim builds and inspects the machine: ogxsim init | show | regs | screen | int10.\n"
+           "  Exit codes: 0 normal end; 1 the information report cannot create its file; 2 the\n"
+           "  machine directory, C:\\OGXMODE.EXE or the terminal cannot be used, or another run holds\n"
+           "  the machine; 3 scripted input ended while the program waited for a key; 4 any other\n"
+           "  failure, standard output that cannot be written included.\n"
+           "  More in ogxmode(1) and ogxsim(1).\n",
+           sim::default_machine_dir().c_str());
 }
 
 int run(int argc, char** argv) {
@@ -70,10 +93,12 @@ int run(int argc, char** argv) {
         program_main(static_cast<int>(words.size()), args.data());
     } catch (const sim::ProgramTerminated& end) {
         link.finish();
+        link.leave_final_screen();
         hold_ending_signals();
         machine.host = nullptr;
         dir.save(machine);
         code = end.code;
+        link.say_where_files_landed();
     } catch (const sim::KeySourceEnded&) {
         link.finish();
         fprintf(stderr, "ogxmode: end of input while waiting for a key; the machine state is not saved\n");
@@ -95,7 +120,13 @@ int main(int argc, char** argv) {
     host::keep_standard_descriptors();
     term::install_signal_handlers("ogxmode");
     try {
-        const int code = run(argc, argv);
+        int code = 0;
+        if (argc == 2 && std::string(argv[1]) == "--help")
+            print_help();
+        else if (argc == 2 && std::string(argv[1]) == "--version")
+            printf("ogxmode %s (Orvanta GX OGXMODE Utility Rev. %s, on a simulated PC)\n", host::VERSION, host::VERSION);
+        else
+            code = run(argc, argv);
         // A report that did not reach its reader is no success.
         if (!host::standard_output_ok()) {
             fprintf(stderr, "ogxmode: cannot write standard output: %s\n", strerror(errno));
@@ -104,6 +135,9 @@ int main(int argc, char** argv) {
         return code;
     } catch (const sim::StoreError& e) {
         fprintf(stderr, "ogxmode: %s\n", e.what());
+        return EXIT_SETUP_FAILED;
+    } catch (const host::TerminalRefused& e) {
+        fprintf(stderr, "ogxmode: %s; nothing saved\n", e.what());
         return EXIT_SETUP_FAILED;
     } catch (const std::filesystem::filesystem_error& e) {
         fprintf(stderr, "ogxmode: the machine directory cannot be used: %s\n", e.what());

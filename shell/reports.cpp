@@ -32,6 +32,7 @@ const char* const usage_lines[] = {
     "\n               FIXED , 4FG",
     "\n               CTX   , 5FG        ; Select monitor",
     "\n",
+    nullptr,
 };
 
 // Through the formatter: standard output is a text stream, its line feeds go out as CR LF.
@@ -39,10 +40,12 @@ void print_text(const char* text) { print("%s", text); }
 
 }  // namespace
 
+const char* const* usage_text() { return usage_lines; }
+
 void report_usage(const char*) {
     check_pending_save();
     print_text(banner_text(BANNER_REPORT_HEAD));
-    for (const char* line : usage_lines) print_text(line);
+    for (const char* const* line = usage_lines; *line; ++line) print_text(*line);
     program_exit(0);
 }
 

@@ -444,6 +444,11 @@ void Machine::int21(Regs& r) {
             uint16_t e = r.ah() == 0x3C ? drive::create_file(drive_c, d.cwd, path, r.cx, *f)
                                         : drive::open_file(drive_c, d.cwd, path, r.al() & 0x07, *f);
             if (e) return fail(r, e);
+            if (r.ah() == 0x3C && host && !f->null_device && !f->console) {
+                drive::Resolved created;
+                if (drive::resolve(drive_c, d.cwd, path, created) == 0)
+                    host->file_created(drive::host_path(drive_c, created.parent) / created.name);
+            }
             d.files[handle] = std::move(f);
             r.ax = handle;
             return ok(r);

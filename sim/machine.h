@@ -42,6 +42,8 @@ struct HostLink {
     virtual bool pump_keys(bool wait) = 0;
     // Console output that the program wrote (true) or that a child command wrote (false).
     virtual void console_output(const char* text, size_t length, bool from_program) = 0;
+    // The program created (or truncated) a file on drive C: (DOS 3Ch); its host path.
+    virtual void file_created(const std::filesystem::path& /*host_path*/) {}
 };
 
 // Where the BIOS's own INT 10h handler lives; the vector points here on a fresh machine.

@@ -51,4 +51,80 @@ std::string row_utf8(const TextScreen& screen, int row) {
     return line;
 }
 
+char cp437_ascii(uint8_t c) {
+    static const char low[33] = " ********o******><|!PS-|^v><L-^v";
+    static const char latin[49] = "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--24!<>";
+    static const char math[33] = "aBGpSsutFTOd8fen=+><()/~o..Vn2# ";
+    if (c < 0x20) return low[c];
+    if (c < 0x7F) return static_cast<char>(c);
+    if (c == 0x7F) return '^';
+    if (c < 0xB0) return latin[c - 0x80];
+    if (c >= 0xE0) return math[c - 0xE0];
+    if (c <= 0xB2 || c >= 0xDB) return '#';
+    if (c == 0xB3 || c == 0xBA) return '|';
+    if (c == 0xC4) return '-';
+    if (c == 0xCD) return '=';
+    return '+';
+}
+
+namespace {
+
+// SGR for a PC attribute: colour numbers 0-7 are black, blue, green, cyan, red, magenta, brown,
+// light grey; the ANSI order is black, red, green, yellow, blue, magenta, cyan, white.
+std::string sgr(uint8_t attribute, bool mono) {
+    static const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    std::string out = "\033[0";
+    if (mono) {
+        if ((attribute & 0x77) == 0x70) out += ";7";
+        else if ((attribute & 0x07) == 1) out += ";4";
+        if (attribute & 0x08) out += ";1";
+    } else {
+        out += ";3" + std::to_string(ansi[attribute & 7]) + ";4" + std::to_string(ansi[(attribute >> 4) & 7]);
+        if (attribute & 0x08) out += ";1";
+    }
+    return out + "m";
+}
+
+}  // namespace
+
+std::string row_for_terminal(const TextScreen& screen, int row, bool colours, bool utf8) {
+    std::string line;
+    int end = screen.columns;
+    auto blank = [&](uint16_t cell) {
+        const uint8_t ch = cell & 0xFF, attribute = static_cast<uint8_t>(cell >> 8);
+        const bool empty = ch == 0x20 || ch == 0 || ch == 0xFF;
+        return empty && (!colours || (screen.mono ? (attribute & 0x77) != 0x70 : (attribute & 0x70) == 0));
+    };
+    while (end > 0 && blank(screen.cell(row, end - 1))) --end;
+    int current = -1;
+    for (int c = 0; c < end; ++c) {
+        const uint16_t cell = screen.cell(row, c);
+        const uint8_t attribute = static_cast<uint8_t>(cell >> 8);
+        if (colours && attribute != current) {
+            line += sgr(attribute, screen.mono);
+            current = attribute;
+        }
+        const uint8_t ch = static_cast<uint8_t>(cell & 0xFF);
+        if (utf8)
+            line += sim::cp437_utf8(ch);
+        else
+            line += cp437_ascii(ch);
+    }
+    if (colours && current >= 0) line += "\033[0m";
+    return line;
+}
+
+std::string screen_for_terminal(const TextScreen& screen, bool colours, bool utf8) {
+    int last = -1;
+    if (screen.cursor_visible) {
+        last = screen.cursor_row;
+    } else {
+        for (int r = 0; r < screen.rows; ++r)
+            if (!row_for_terminal(screen, r, colours, utf8).empty()) last = r;
+    }
+    std::string text;
+    for (int r = 0; r <= last && r < screen.rows; ++r) text += row_for_terminal(screen, r, colours, utf8) + "\n";
+    return text;
+}
+
 }  // namespace term

@@ -28,4 +28,16 @@ TextScreen read_text_screen(const sim::Machine& machine);
 // One row of the text as UTF-8, trailing blanks dropped.
 std::string row_utf8(const TextScreen& screen, int row);
 
+// A plain ASCII stand-in for a code page 437 character (for terminals that cannot show it):
+// accented letters without their accents, lines as '-', '|', '+', blocks as '#'.
+char cp437_ascii(uint8_t character);
+
+// Rows 0 up to the cursor's (or to the last row with something on it when the cursor is hidden)
+// as terminal text, each ended by a line feed: with colours, SGR sequences for the attributes
+// (reset at each row's end); characters as UTF-8 or, with utf8 false, as ASCII stand-ins.
+// Trailing blanks on black are dropped.
+std::string screen_for_terminal(const TextScreen& screen, bool colours, bool utf8);
+// One row of it, without its line feed.
+std::string row_for_terminal(const TextScreen& screen, int row, bool colours, bool utf8);
+
 }  // namespace term

@@ -15,6 +15,9 @@
 #include "sim/cp437.h"
 #include "term/signals.h"
 
+// From term.h, whose macros (lines, columns) would clash with this file's names.
+extern "C" int tputs(const char* text, int lines_affected, int (*put)(int));
+
 namespace term {
 namespace {
 
@@ -22,7 +25,7 @@ constexpr uint32_t NOT_DRAWN = 0xFFFFFFFFu;
 constexpr uint32_t MONO_CELL = 1u << 16;
 constexpr uint8_t PLAIN = 0x07;         // light grey on black
 constexpr uint8_t NOTICE = 0x70;        // black on light grey
-constexpr int MIN_LINES = 25, MIN_COLS = 80;
+constexpr int MIN_LINES = 24, MIN_COLS = 80;   // 24: the rows follow what matters (see compose)
 
 // PC colour numbers 0-7 (black, blue, green, cyan, red, magenta, brown, light grey) in curses terms.
 constexpr short PC_TO_CURSES[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
@@ -37,11 +40,63 @@ bool starts_with(const char* text, const char* prefix) {
 // The monitor's screen is 4:3.
 constexpr double SCREEN_ASPECT = 4.0 / 3.0;
 
+// Eight colours with 64 pairs: pair 0 is painted light grey on black (assume_default_colors), so
+// that combination takes it and black on black takes pair 7 in its place.
+short eight_pair(int fg, int bg) {
+    const int combination = bg * 8 + fg;
+    return static_cast<short>(combination == 7 ? 0 : combination == 0 ? 7 : combination);
+}
+
+// A terminfo string capability, or null when the terminal has none.
+const char* capability(const char* name) {
+    const char* value = tigetstr(name);
+    return value == reinterpret_cast<const char*>(-1) ? nullptr : value;
+}
+
+// For a locale that is not UTF-8: the terminal's line-drawing set where it has the character,
+// else a plain ASCII stand-in.
+chtype narrow_character(uint8_t c) {
+    switch (c) {
+        case 0xB3: case 0xBA: return ACS_VLINE;
+        case 0xC4: case 0xCD: return ACS_HLINE;
+        case 0xDA: case 0xC9: case 0xD5: case 0xD6: return ACS_ULCORNER;
+        case 0xBF: case 0xBB: case 0xB8: case 0xB7: return ACS_URCORNER;
+        case 0xC0: case 0xC8: case 0xD4: case 0xD3: return ACS_LLCORNER;
+        case 0xD9: case 0xBC: case 0xBE: case 0xBD: return ACS_LRCORNER;
+        case 0xC3: case 0xCC: case 0xC6: case 0xC7: return ACS_LTEE;
+        case 0xB4: case 0xB9: case 0xB5: case 0xB6: return ACS_RTEE;
+        case 0xC2: case 0xCB: case 0xD1: case 0xD2: return ACS_TTEE;
+        case 0xC1: case 0xCA: case 0xCF: case 0xD0: return ACS_BTEE;
+        case 0xC5: case 0xCE: case 0xD7: case 0xD8: return ACS_PLUS;
+        case 0xB0: return ACS_BOARD;
+        case 0xB1: case 0xB2: return ACS_CKBOARD;
+        case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF: return ACS_BLOCK;
+        case 0x18: case 0x1E: return ACS_UARROW;
+        case 0x19: case 0x1F: return ACS_DARROW;
+        case 0x1A: case 0x10: return ACS_RARROW;
+        case 0x1B: case 0x11: return ACS_LARROW;
+        case 0x04: return ACS_DIAMOND;
+        case 0x07: case 0xF9: case 0xFA: case 0xFE: return ACS_BULLET;
+        case 0x9C: return ACS_STERLING;
+        case 0xE3: return ACS_PI;
+        case 0xF1: return ACS_PLMINUS;
+        case 0xF2: return ACS_GEQUAL;
+        case 0xF3: return ACS_LEQUAL;
+        case 0xF8: return ACS_DEGREE;
+        default: return static_cast<chtype>(static_cast<unsigned char>(cp437_ascii(c)));
+    }
+}
+
+FILE* tputs_target = nullptr;
+int put_to_target(int c) { return fputc(c, tputs_target); }
+
 }  // namespace
 
 void prepare_locale() {
-    const char* chosen = setlocale(LC_CTYPE, "");
-    if (!chosen || strcmp(nl_langinfo(CODESET), "UTF-8") != 0) setlocale(LC_CTYPE, "C.UTF-8");
+    static bool done = false;
+    if (done) return;
+    done = true;
+    if (!setlocale(LC_CTYPE, "")) setlocale(LC_CTYPE, "C");
 }
 
 TerminalView::TerminalView(FILE* out, FILE* in, const char* type) {
@@ -49,13 +104,22 @@ TerminalView::TerminalView(FILE* out, FILE* in, const char* type) {
     // every start.
     static const bool locale_ready = (prepare_locale(), true);
     (void)locale_ready;
-    out_ = out;
+    const char* name = type ? type : getenv("TERM");
+    const std::string named = std::string("the terminal type '") + (name ? name : "") + "'";
+    if (!name || !*name) throw TerminalError("no terminal type is set (TERM)");
     screen_ = newterm(type, out, in);
-    if (!screen_) {
-        const char* name = type ? type : getenv("TERM");
-        throw TerminalError(std::string("cannot use the terminal type '") + (name ? name : "") + "'");
-    }
+    if (!screen_) throw TerminalError("cannot use " + named);
     set_term(screen_);
+    // A terminal that cannot place the cursor (dumb, a printing terminal) cannot hold the view.
+    if (!capability("cup")) {
+        endwin();
+        delscreen(screen_);
+        screen_ = nullptr;
+        throw TerminalError(named + " cannot address the cursor");
+    }
+    out_ = out;
+    alternate_screen_ = capability("smcup") != nullptr;
+    utf8_ = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     shown_ = true;
     note_screen_active(true);
     cbreak();
@@ -75,18 +139,20 @@ TerminalView::TerminalView(FILE* out, FILE* in, const char* type) {
         def_prog_mode();
     }
     if (has_colors() && start_color() == OK) {
-        use_default_colors();   // pair 0 is the terminal's own: resetting to it costs fewer bytes
         if (COLORS >= 16 && COLOR_PAIRS > 16 * 8) {
+            use_default_colors();   // pair 0 is the terminal's own: resetting to it costs fewer bytes
             colours_ = Colours::Sixteen;
             for (int bg = 0; bg < 8; ++bg)
                 for (int fg = 0; fg < 16; ++fg)
                     init_pair(static_cast<short>(1 + bg * 16 + fg),
                               static_cast<short>(PC_TO_CURSES[fg & 7] + (fg & 8)), PC_TO_CURSES[bg]);
-        } else if (COLORS >= 8 && COLOR_PAIRS > 8 * 8) {
+        } else if (COLORS >= 8 && COLOR_PAIRS >= 8 * 8) {
+            // TERM=xterm, linux, screen, ansi, rxvt: exactly 64 pairs, pair 0 among them.
             colours_ = Colours::Eight;
+            assume_default_colors(COLOR_WHITE, COLOR_BLACK);
             for (int bg = 0; bg < 8; ++bg)
                 for (int fg = 0; fg < 8; ++fg)
-                    init_pair(static_cast<short>(1 + bg * 8 + fg), PC_TO_CURSES[fg], PC_TO_CURSES[bg]);
+                    if (short pair = eight_pair(fg, bg)) init_pair(pair, PC_TO_CURSES[fg], PC_TO_CURSES[bg]);
         }
     }
     caps_ = detect_picture_caps(has_colors() ? COLORS : 0);
@@ -147,6 +213,14 @@ void TerminalView::leave() {
     }
     ++size_generation_;
     endwin();
+    // Without an alternate screen the view's cells would stay under the line output: clear them.
+    if (!alternate_screen_) {
+        if (const char* clear = capability("clear")) {
+            tputs_target = out_;
+            tputs(clear, 1, put_to_target);
+            fflush(out_);
+        }
+    }
     shown_ = false;
     repaint_ = true;
     note_screen_active(false);
@@ -170,7 +244,7 @@ TerminalView::Style TerminalView::style(uint8_t attribute, bool mono) const {
         case Colours::Sixteen:
             return {attrs, static_cast<short>(1 + bg * 16 + fg)};
         case Colours::Eight:
-            return {attrs | ((fg & 8) ? A_BOLD : 0u), static_cast<short>(1 + bg * 8 + (fg & 7))};
+            return {attrs | ((fg & 8) ? A_BOLD : 0u), eight_pair(fg & 7, bg)};
         case Colours::None:
             break;
     }
@@ -209,6 +283,11 @@ void TerminalView::compose(const TextScreen& s, int lines, int cols, const std::
         centred(lines / 2 + 1, "(ogxsim screen --png FILE saves the picture.)");
         return;
     }
+    if (s.rows == lines + 1 && s.columns <= cols) {
+        if (!status.empty()) set_title(status);
+        compose_following(s, lines, cols);
+        return;
+    }
     const bool cropped = s.columns > cols || s.rows > lines;
     const int shown_rows = std::min(s.rows, cropped ? lines - 1 : lines);
     const int shown_cols = std::min(s.columns, cols);
@@ -235,9 +314,52 @@ void TerminalView::compose(const TextScreen& s, int lines, int cols, const std::
     }
 }
 
+// A screen one row taller than the terminal (25 rows on the common 80 x 24): all rows but one,
+// following what matters - the cursor, else a change in the first or the last row only - and
+// keeping the choice otherwise (at first the title row is the one hidden). The row next to the
+// hidden one carries an arrow towards it.
+void TerminalView::compose_following(const TextScreen& s, int lines, int cols) {
+    // A ticking number (the clock of the status field) is no change that matters: only cells that
+    // changed otherwise count.
+    auto digit = [](uint16_t cell) { return (cell & 0xFF) >= '0' && (cell & 0xFF) <= '9'; };
+    auto row_changed = [&](int row) {
+        if (previous_.size() != s.cells.size()) return false;
+        for (int c = 0; c < s.columns; ++c) {
+            const uint16_t before = previous_[static_cast<size_t>(row * s.columns + c)], now = s.cell(row, c);
+            if (before != now && !(digit(before) && digit(now) && (before >> 8) == (now >> 8))) return true;
+        }
+        return false;
+    };
+    int target = -1;
+    if (s.cursor_visible) {
+        target = s.cursor_row;
+    } else {
+        const bool first = row_changed(0), last = row_changed(s.rows - 1);
+        if (first != last) target = first ? 0 : s.rows - 1;
+    }
+    if (target == 0) follow_top_ = 0;
+    else if (target == s.rows - 1) follow_top_ = 1;
+    previous_ = s.cells;
+    const int top = follow_top_;
+    for (int r = 0; r < lines; ++r)
+        for (int c = 0; c < s.columns && c < cols; ++c)
+            frame_[static_cast<size_t>(r * cols + c)] = cell_value(s.cell(r + top, c), s.mono);
+    // 1Eh and 1Fh: the code page's triangles up and down.
+    const char mark[2] = {static_cast<char>(top ? 0x1E : 0x1F), 0};
+    put_text(top ? 0 : lines - 1, std::min(s.columns, cols) - 1, mark, NOTICE);
+    if (s.cursor_visible && s.cursor_row >= top && s.cursor_row < top + lines) {
+        cursor_row_ = s.cursor_row - top;
+        cursor_column_ = s.cursor_column;
+    }
+}
+
 void TerminalView::draw_cell(int row, int column, uint32_t value) {
     const uint8_t character = static_cast<uint8_t>(value & 0xFF);
     const Style st = style(static_cast<uint8_t>(value >> 8), (value & MONO_CELL) != 0);
+    if (!utf8_) {
+        mvwaddch(stdscr, row, column, narrow_character(character) | st.attrs | COLOR_PAIR(st.pair));
+        return;
+    }
     wchar_t text[2] = {character ? static_cast<wchar_t>(sim::cp437_to_unicode[character]) : L' ', 0};
     cchar_t cc;
     setcchar(&cc, text, st.attrs, st.pair, nullptr);
@@ -252,6 +374,12 @@ bool TerminalView::track_size() {
     if (LINES == lines_ && COLS == cols_) return false;
     lines_ = LINES;
     cols_ = COLS;
+    // Once: ask the terminal to grow to 80 x 25 (the xterm window operation; others ignore it).
+    if ((lines_ < 25 || cols_ < MIN_COLS) && !grow_asked_) {
+        grow_asked_ = true;
+        fprintf(out_, "\033[8;%d;%dt", std::max(lines_, 25), std::max(cols_, MIN_COLS));
+        fflush(out_);
+    }
     drawn_.assign(static_cast<size_t>(lines_ * cols_), NOT_DRAWN);
     repaint_ = true;
     ++size_generation_;

@@ -1,10 +1,11 @@
 // The simulated text screen on a host terminal, through ncurses.
 //
 // The view keeps the cells it last drew and draws only those that changed, so that a changed cell
-// costs a few bytes on the terminal. 80 x 25 is the least it needs; on a smaller terminal it says so
-// (and draws the screen again once the terminal grows). A text screen larger than the terminal
-// (the 132-column and 43-row modes) is shown from its top-left corner, with a notice on the last
-// terminal row.
+// costs a few bytes on the terminal. It asks a terminal smaller than 80 x 25 to grow; on 80 x 24 it
+// shows 24 of the 25 rows, following the cursor and the changes, with an arrow towards the hidden
+// row; on a smaller one it says what it needs (and draws the screen again once the terminal grows).
+// A text screen larger than the terminal (the 132-column and 43-row modes) is shown from its
+// top-left corner, with a notice on the last terminal row.
 //
 // A graphics mode is shown as a picture (term/picture.h) of the monitor's 4:3 screen, as large as
 // the terminal allows above a status line; symbols are drawn cell by cell where they changed.
@@ -29,14 +30,16 @@ struct TerminalError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Characters go to the terminal as UTF-8: takes the user's locale for character handling, or
-// C.UTF-8 when the user's locale is not a UTF-8 one.
+// Takes the user's locale for character handling (once). With a UTF-8 locale characters go to the
+// terminal as UTF-8; with any other, frames use the terminal's line-drawing set and the rest plain
+// ASCII stand-ins.
 void prepare_locale();
 
 class TerminalView {
 public:
     // Takes the terminal over (ncurses newterm on the streams; type null means $TERM).
-    // TerminalError when the terminal type cannot be used.
+    // TerminalError when the terminal type cannot be used: unknown, unset, or without cursor
+    // addressing (dumb).
     TerminalView(FILE* out, FILE* in, const char* type = nullptr);
     ~TerminalView();
     TerminalView(const TerminalView&) = delete;
@@ -62,7 +65,8 @@ public:
     void check_size();
     const PictureCaps& picture_caps() const { return caps_; }
     void set_picture_caps(const PictureCaps& caps) { caps_ = caps; }
-    // Gives the terminal back to line output (endwin); the next show() repaints the whole terminal.
+    // Gives the terminal back to line output (endwin; on a terminal without an alternate screen the
+    // view's cells are cleared); the next show() repaints the whole terminal.
     void leave();
     bool shown() const { return shown_; }
 
@@ -75,6 +79,7 @@ private:
     enum class Colours { None, Eight, Sixteen };
 
     void compose(const TextScreen& s, int lines, int cols, const std::string& status);
+    void compose_following(const TextScreen& s, int lines, int cols);
     bool track_size();
     void leave_graphics();
     void write_raw(const std::string& bytes);
@@ -84,6 +89,11 @@ private:
     Style style(uint8_t attribute, bool mono) const;
 
     struct screen* screen_ = nullptr;
+    bool alternate_screen_ = true;
+    bool utf8_ = true;
+    bool grow_asked_ = false;
+    int follow_top_ = 1;             // first screen row shown when the terminal is one row short
+    std::vector<uint16_t> previous_; // the text cells last composed that way
     bool shown_ = false;
     bool repaint_ = false;
     Colours colours_ = Colours::None;

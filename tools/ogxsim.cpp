@@ -34,6 +34,7 @@
 #include "host/platform_host.h"
 #include "host/program_loader.h"
 #include "host/standard_streams.h"
+#include "host/version.h"
 #include "pattern/pattern.h"
 #include "records/resident_data.h"
 #include "sim/cpu.h"
@@ -703,7 +704,7 @@ const std::vector<Entry>& commands() {
 void general_usage(FILE* out) {
     fprintf(out, "usage: ogxsim COMMAND [options]\n\ncommands:\n");
     for (const Entry& e : commands()) fprintf(out, "  %-7s %s\n", e.command.name, e.command.synopsis);
-    fprintf(out, "\n'ogxsim COMMAND --help' says more.\n");
+    fprintf(out, "\n'ogxsim COMMAND --help' says more; 'ogxsim --version' gives the version.\n");
 }
 
 }  // namespace
@@ -728,6 +729,10 @@ int run(int argc, char** argv) {
     const std::string name = argv[1];
     if (name == "--help" || name == "-h" || name == "help") {
         general_usage(stdout);
+        return 0;
+    }
+    if (name == "--version") {
+        printf("ogxsim %s\n", host::VERSION);
         return 0;
     }
     const Entry* entry = nullptr;

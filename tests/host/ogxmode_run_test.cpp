@@ -157,3 +157,28 @@ TEST_F(OgxmodeRun, AFullOrClosedStandardOutputIsAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+// --help and --version are the host's: they answer without a machine and create nothing.
+TEST(OgxmodeHostWords, HelpAndVersionAnswerWithoutAMachine) {
+    const fs::path base = testing_support::make_temp_dir("ogxmode-help");
+    const fs::path missing = base / "machine";
+    RunResult help = run_binary("ogxmode", {"--help"}, missing);
+    EXPECT_EQ(help.exit_code, 0) << help.err;
+    for (const char* text : {"Usage: OGXMODE < option >", "CTX   , 5FG        ; Select monitor", "Exit codes",
+                             "ogxsim", "drive_c"})
+        EXPECT_NE(help.out.find(text), std::string::npos) << text << "\n" << help.out;
+    EXPECT_NE(help.out.find(missing.string()), std::string::npos) << "names the machine directory in use";
+    EXPECT_EQ(help.out.find('\r'), std::string::npos);
+    RunResult version = run_binary("ogxmode", {"--version"}, missing);
+    EXPECT_EQ(version.exit_code, 0);
+    EXPECT_EQ(version.out.rfind("ogxmode 1.03", 0), 0u) << version.out;
+    RunResult sim_version = run_binary("ogxsim", {"--version"}, missing);
+    EXPECT_EQ(sim_version.exit_code, 0);
+    EXPECT_EQ(sim_version.out.rfind("ogxsim 1.03", 0), 0u) << sim_version.out;
+    EXPECT_FALSE(fs::exists(missing));
+    fs::remove_all(base);
+}
+
+}  // namespace
