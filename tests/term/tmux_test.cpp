@@ -65,6 +65,9 @@ protected:
         return screen;
     }
 
+    void start_session(const std::string& commands, int columns, int rows);
+    std::string ogxmode();
+
     fs::path machine_;
     std::string socket_;
 };
@@ -86,6 +89,92 @@ TEST_F(TmuxRun, ShowsTheScreenTakesKeysAndGivesTheTerminalBack) {
     screen = wait_for("run ended: 0");
     EXPECT_NE(screen.find("run ended: 0"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("SAVE UPDATED CONFIGURATION"), std::string::npos) << "the shell's screen is back";
+}
+
+// A shell command line run in a detached tmux session of the size given, then a pause that keeps
+// the pane for reading.
+void TmuxRun::start_session(const std::string& commands, int columns, int rows) {
+    const std::string run = "export OGXMODE_MACHINE=" + quoted(machine_.string()) + "; " + commands + "; sleep 60";
+    tmux("new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " -s run " +
+         quoted(run));
+}
+
+std::string TmuxRun::ogxmode() { return quoted(binary("ogxmode")); }
+
+// What a run leaves on the simulated screen stays in the terminal (rows up to the cursor), as DOS
+// leaves it; what standard output already showed is not shown twice.
+TEST_F(TmuxRun, TheFinalScreenStaysInTheTerminal) {
+    start_session("printf '\\r' | " + ogxmode() + " TELL >/dev/null; " + ogxmode() + " TELL; " + ogxmode() +
+                      " 132x43; echo \"run ended: $?\"; read pause; " + ogxmode() + "; echo \"menu ended: $?\"",
+                  80, 25);
+    std::string screen = wait_for("run ended:");
+    ASSERT_NE(screen.find("run ended: 0"), std::string::npos) << screen;
+    const size_t tell = screen.find("Current Video Mode");
+    ASSERT_NE(tell, std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Current Video Mode", tell + 1), std::string::npos) << "shown once:\n" << screen;
+    EXPECT_NE(screen.find("Quillon Orvanta GX PCI OGXMODE, Copyright"), std::string::npos)
+        << "the banner of 132x43 stays:\n" << screen;
+    tmux("send-keys -t run Enter");
+    ASSERT_NE(wait_for("Exit Operation").find("Exit Operation"), std::string::npos);
+    tmux("send-keys -t run Escape");
+    screen = wait_for("menu ended: 0");
+    ASSERT_NE(screen.find("menu ended: 0"), std::string::npos) << screen;
+    const std::string after = screen.substr(screen.find("run ended: 0"));
+    EXPECT_NE(after.find("Quillon Orvanta GX PCI OGXMODE, Copyright"), std::string::npos)
+        << "the exit banner of the menu stays:\n" << screen;
+    EXPECT_EQ(after.find("Exit Operation"), std::string::npos) << "the menu itself is gone:\n" << screen;
+}
+
+// 80 x 24: the menu shows (24 of its 25 rows) instead of a request for a larger terminal.
+TEST_F(TmuxRun, AnEightyByTwentyFourTerminalShowsTheMenu) {
+    start_session("printf '\\r' | " + ogxmode() + " TELL >/dev/null; " + ogxmode() + "; echo \"run ended: $?\"", 80,
+                  24);
+    std::string screen = wait_for("Exit Operation");
+    EXPECT_NE(screen.find("Exit Operation"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("needs 80 x 25"), std::string::npos) << screen;
+    tmux("send-keys -t run Escape");
+    EXPECT_NE(wait_for("run ended: 0").find("run ended: 0"), std::string::npos);
+}
+
+// A terminal that cannot hold the view is refused with a message; scripted keys still work there.
+TEST_F(TmuxRun, ADumbTerminalIsRefusedButScriptedKeysWork) {
+    start_session("printf '\\r' | " + ogxmode() + " TELL >/dev/null; TERM=dumb " + ogxmode() +
+                      "; echo \"refused: $?\"; printf '\\033' | TERM=dumb " + ogxmode() + "; echo \"scripted: $?\"",
+                  80, 25);
+    std::string screen = wait_for("scripted:");
+    EXPECT_NE(screen.find("'dumb' cannot address the cursor"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("refused: 2"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("scripted: 0"), std::string::npos) << screen;
+}
+
+// A report on drive C: is named on standard error when that is a terminal (and only then).
+TEST_F(TmuxRun, TheHostSaysWhereAReportLanded) {
+    start_session("printf '\\r' | " + ogxmode() + " TELL >/dev/null; " + ogxmode() +
+                      " VIP mine.txt; echo \"run ended: $?\"", 80, 25);
+    std::string screen = wait_for("run ended:");
+    EXPECT_NE(screen.find("wrote " + (machine_ / "drive_c" / "MINE.TXT").string().substr(0, 20)), std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("MINE.TXT"), std::string::npos) << screen;
+    testing_support::RunResult piped = testing_support::run_binary("ogxmode", {"VIP", "other.txt"}, machine_);
+    EXPECT_EQ(piped.exit_code, 0);
+    EXPECT_EQ(piped.err.find("wrote"), std::string::npos) << piped.err;
+}
+
+// The DOS shell's banner keeps its attribute (1Fh: bright white on blue) on the host's terminal.
+TEST_F(TmuxRun, TheShellBannerKeepsItsColours) {
+    start_session("printf '\\r' | " + ogxmode() + " TELL >/dev/null; SHELL=/bin/sh " + ogxmode() +
+                      "; echo \"run ended: $?\"", 80, 25);
+    ASSERT_NE(wait_for("Exit Operation").find("Exit Operation"), std::string::npos);
+    tmux("send-keys -t run C-d");
+    std::string screen = wait_for("OGXMODE. ");
+    std::string coloured = tmux("capture-pane -p -e -t run");
+    const size_t at = coloured.find("OGXMODE. ");
+    ASSERT_NE(at, std::string::npos) << coloured;
+    const std::string line = coloured.substr(coloured.rfind('\n', at) + 1, at - coloured.rfind('\n', at));
+    EXPECT_NE(line.find("44m"), std::string::npos) << "blue background: " << line;
+    tmux("send-keys -t run exit Enter");
+    tmux("send-keys -t run Escape");
+    wait_for("run ended:");
 }
 
 }  // namespace
