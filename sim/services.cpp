@@ -254,6 +254,10 @@ void dos_for_emulated_caller(Machine& m, Regs& r) {
         case 0x47:
             buffer.assign(64, '\0');
             break;
+        case 0x60:   // truename: the name at DS:SI, the full name (128 bytes at most) to ES:DI
+            buffer = read_until(m, r.ds, r.si, '\0', PATH_BYTES);
+            if (buffer.size() < 128) buffer.resize(128, '\0');
+            break;
         default:
             return m.int21(r);
     }
@@ -265,6 +269,7 @@ void dos_for_emulated_caller(Machine& m, Regs& r) {
     if (r.carry()) return;
     if (in.ah() == 0x3F) write_bytes(m, in.ds, in.dx, buffer.data(), std::min<size_t>(r.ax, in.cx));
     if (in.ah() == 0x47) write_bytes(m, in.ds, in.si, buffer.data(), std::strlen(buffer.data()) + 1);
+    if (in.ah() == 0x60) write_bytes(m, in.es, in.di, buffer.data(), std::strlen(buffer.data()) + 1);
 }
 
 }  // namespace

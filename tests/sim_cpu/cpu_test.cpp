@@ -193,5 +193,28 @@ text:   db "bytes"
     EXPECT_TRUE(std::filesystem::exists(machine.drive_c / "CPU.TXT"));
 }
 
+// Function 60h from emulated code: the name at DS:SI, the full name written to ES:DI.
+TEST_F(CpuTest, TruenameFromEmulatedCodeWritesToEsDi) {
+    load(HOOK_SEGMENT, assemble(R"(
+        push cs
+        pop ds
+        push cs
+        pop es
+        mov si, name
+        mov di, 300h
+        mov ah, 60h
+        int 21h
+        iret
+name:   db "sub\..\ogxmode.exe", 0
+)"));
+    set_vector(0x10, HOOK_SEGMENT, 0);
+    Regs r;
+    video_bios(r);
+    std::string full;
+    for (uint16_t i = 0; machine.read8(HOOK_SEGMENT, 0x300 + i) && i < 128; ++i)
+        full.push_back(static_cast<char>(machine.read8(HOOK_SEGMENT, 0x300 + i)));
+    EXPECT_EQ(full, "C:\\OGXMODE.EXE");
+}
+
 }  // namespace
 }  // namespace cpu_test
