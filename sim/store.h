@@ -1,5 +1,5 @@
-// The machine directory: the persisted machine, its drive C: folder, and the lock that serialises
-// runs on one machine.
+// The machine directory: the persisted machine, its drive C: folder, and the lock that keeps a
+// second run off a machine in use.
 #pragma once
 
 #include <filesystem>

@@ -1,5 +1,6 @@
 // The machine directory: the state survives save and load, a bad state file is refused with a
-// way out, runs on one machine take turns, and the default location follows the environment.
+// way out, a second user of a machine is refused at once while looking still works, and the default
+// location follows the environment.
 #include <sys/stat.h>
 
 #include <unistd.h>
