@@ -119,10 +119,12 @@ uint16_t dos_truename(const char* path, char* out128) {
         ++n;
     }
     out128[n] = 0;
+    // DOS reads the name at DS:SI and writes the full name to ES:DI (ES = DS here); the near data
+    // carries a copy of the name for a platform that passes the one buffer.
     Regs r;
     r.ax = 0x6000;
     r.data = out128;
-    r.si = near_offset(out128);
+    r.si = near_offset(path);
     r.di = near_offset(out128);
     uint16_t error = call(r);
     if (error) out128[0] = 0;

@@ -19,7 +19,7 @@ void     dos_set_drive(uint8_t drive);
 uint16_t dos_get_directory(uint8_t drive, char* out64);              // drive 0 = current, 1 = A:
 uint16_t dos_change_directory(const char* path);
 // Function 60h: the full name DOS makes of the path (drive, upper case, '.' and '..' resolved),
-// into out128, which first carries the path (the call reads and writes the one buffer).
+// into out128 (128 bytes).
 uint16_t dos_truename(const char* path, char* out128);
 uint16_t dos_version();                                               // AL major, AH minor
 void     dos_print_dollar(const char* text);                          // function 09h
