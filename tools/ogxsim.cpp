@@ -561,7 +561,7 @@ int cmd_run(const Parsed& p) {
 
 // The display on the terminal until Esc or q; the machine is not changed.
 int cmd_view(const Parsed& p) {
-    sim::MachineDir dir(p.machine);
+    sim::MachineDir dir(p.machine, sim::MachineDir::Access::Look);
     sim::Machine machine;
     load_existing(dir, machine);
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
