@@ -78,8 +78,9 @@ TEST_F(FileCommandsTest, CommandLinesShowTheirMessagesAndChangeOnlyWhatTheySay) 
         {"copy A.TXT C.TXT", "", 0, "        1 file(s) copied\r\n", {{"C.TXT", "alpha"}}},
         {"COPY a.txt SUB", "", 0, "        1 file(s) copied\r\n", {{"SUB/A.TXT", "alpha"}}},
         {"copy A.TXT B.TXT", "", 0, "        1 file(s) copied\r\n", {{"B.TXT", "alpha"}}},
+        // A new file gets the name DOS makes: README.TXT, however the host spells the source.
         {"copy *.txt SUB\\", "", 0, "A.TXT\r\nB.TXT\r\nREADME.TXT\r\nRO.TXT\r\n        4 file(s) copied\r\n",
-         {{"SUB/A.TXT", "alpha"}, {"SUB/B.TXT", "beta"}, {"SUB/readme.txt", "read me"}, {"SUB/RO.TXT", "keep"}}},
+         {{"SUB/A.TXT", "alpha"}, {"SUB/B.TXT", "beta"}, {"SUB/README.TXT", "read me"}, {"SUB/RO.TXT", "keep"}}},
         {"copy ?.TXT *.BAK", "", 0, "A.TXT\r\nB.TXT\r\n        2 file(s) copied\r\n",
          {{"A.BAK", "alpha"}, {"B.BAK", "beta"}}},
         {"copy A.TXT + B.TXT AB.TXT", "", 0, "A.TXT\r\nB.TXT\r\n        1 file(s) copied\r\n",
