@@ -12,6 +12,7 @@
 #include <x86emu.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -29,6 +30,7 @@ constexpr uint32_t SYSTEM_ROM_START = 0xF0000;
 constexpr uint32_t SERVICE_AREA = 0xFE000;   // the ROM's native entries and return address lie above
 constexpr uint32_t RETURN_LINEAR = (static_cast<uint32_t>(ROM_SEGMENT) << 4) + ROM_RETURN_OFFSET;
 constexpr int MAX_DEPTH = 16;
+constexpr uint64_t SLICE = 1000000;          // instructions between looks at Ctrl-C
 
 // A native caller's handler runs on a stack at the top of DOS's own block.
 constexpr uint16_t NATIVE_STACK_SEGMENT = 0x0101;
@@ -88,7 +90,7 @@ struct Cpu::Impl {
         std::exception_ptr error;   // thrown by a native service or a port
         std::string fault;          // what the emulated code did wrong
         bool returned = false;      // reached the return address
-        bool interrupted = false;   // Ctrl-C
+        uint64_t budget_end = 0;    // the instruction count at which the code counts as runaway
         void* caller_data = nullptr;
         ~Frame() {
             if (emu) x86emu_done(emu);
@@ -141,7 +143,7 @@ struct Cpu::Impl {
 
     static uint64_t counted(const x86emu_t* emu) { return emu->x86.R_TSC; }
 
-    void renew_budget(x86emu_t* emu) { emu->max_instr = counted(emu) + machine.cpu_budget; }
+    void renew_budget(Frame& f) { f.budget_end = counted(f.emu) + machine.cpu_budget; }
 
     // ---- Frames ----------------------------------------------------------------------------------
 
@@ -155,7 +157,6 @@ struct Cpu::Impl {
             f->emu = x86emu_new(X86EMU_PERM_RWX, X86EMU_PERM_RW);
             x86emu_set_memio_handler(f->emu, memio);
             x86emu_set_intr_handler(f->emu, intr);
-            x86emu_set_code_handler(f->emu, code_check);
             f->emu->_private = f.get();
             frames.push_back(std::move(f));
         }
@@ -164,7 +165,6 @@ struct Cpu::Impl {
         f.error = nullptr;
         f.fault.clear();
         f.returned = false;
-        f.interrupted = false;
         f.caller_data = nullptr;
         x86emu_t* emu = f.emu;
         emu->x86.R_EAX = emu->x86.R_EBX = emu->x86.R_ECX = emu->x86.R_EDX = 0;
@@ -183,10 +183,13 @@ struct Cpu::Impl {
     };
 
     // Runs the frame's code until it reaches the return address; throws what stopped it otherwise.
+    // The code runs in slices, so that Ctrl-C and the budget are looked at between them.
     void execute(Frame& f) {
         x86emu_t* emu = f.emu;
+        renew_budget(f);
         for (;;) {
-            renew_budget(emu);
+            const uint64_t now = counted(emu);
+            emu->max_instr = std::min(f.budget_end, now + SLICE);
             const sig_atomic_t was = g_emulating;
             g_emulating = 1;
             const unsigned why = x86emu_run(emu, X86EMU_RUN_MAX_INSTR);
@@ -198,13 +201,15 @@ struct Cpu::Impl {
             }
             if (!f.fault.empty()) throw CpuFault(f.fault);
             if (f.returned) return;
-            if (f.interrupted || g_interrupted) {
+            if (g_interrupted) {
                 g_interrupted = 0;
                 throw CpuFault("stopped by Ctrl-C at " + where(emu));
             }
-            if (why & X86EMU_RUN_MAX_INSTR)
+            if (why & X86EMU_RUN_MAX_INSTR) {
+                if (counted(emu) < f.budget_end) continue;
                 throw CpuFault("runaway code: " + std::to_string(machine.cpu_budget) +
                                " instructions without a call to DOS or the BIOS, stopped at " + where(emu));
+            }
             if (machine.read8(emu->x86.saved_cs, static_cast<uint16_t>(emu->x86.saved_eip)) == 0xF4) {
                 // HLT waits for an interrupt; the simulated PC raises none of its own, so with
                 // interrupts enabled the code simply goes on, and with them disabled it never would.
@@ -238,13 +243,42 @@ struct Cpu::Impl {
             return caller_flags;
         }
         put_regs(emu, r);
-        renew_budget(emu);
+        renew_budget(f);
         return (caller_flags & ~SERVICE_RESULT_FLAGS) | (r.flags & SERVICE_RESULT_FLAGS);
     }
 
     // ---- Callbacks -------------------------------------------------------------------------------
 
+    // Conventional memory directly; everything else (ports, video memory, ROM) on the slow path.
     static unsigned memio(x86emu_t* emu, u32 addr, u32* val, unsigned type) {
+        const uint32_t a = addr & 0xFFFFF;
+        if ((type & ~0xFFu) <= X86EMU_MEMIO_X && a < CONVENTIONAL_END - 4) {
+            uint8_t* ram = static_cast<Frame*>(emu->_private)->impl->machine.memory.data() + a;
+            const bool write = (type & ~0xFFu) == X86EMU_MEMIO_W;
+            switch (type & 0xFF) {
+                case X86EMU_MEMIO_16: {
+                    uint16_t v = static_cast<uint16_t>(*val);
+                    if (write) std::memcpy(ram, &v, 2);
+                    else {
+                        std::memcpy(&v, ram, 2);
+                        *val = v;
+                    }
+                    return 0;
+                }
+                case X86EMU_MEMIO_32:
+                    if (write) std::memcpy(ram, val, 4);
+                    else std::memcpy(val, ram, 4);
+                    return 0;
+                default:
+                    if (write) *ram = static_cast<uint8_t>(*val);
+                    else *val = *ram;
+                    return 0;
+            }
+        }
+        return memio_slow(emu, addr, val, type);
+    }
+
+    [[gnu::noinline]] static unsigned memio_slow(x86emu_t* emu, u32 addr, u32* val, unsigned type) {
         Frame& f = *static_cast<Frame*>(emu->_private);
         Machine& m = f.impl->machine;
         const unsigned size = type & 0xFF;
@@ -349,6 +383,7 @@ struct Cpu::Impl {
     static int intr(x86emu_t* emu, u8 number, unsigned type) {
         Frame& f = *static_cast<Frame*>(emu->_private);
         if ((type & 0xFF) == INTR_TYPE_FAULT || (type & INTR_MODE_RESTART)) {
+            if (number == 0x06 && trap(f)) return 1;
             if (f.fault.empty()) f.fault = exception_text(emu, number);
             x86emu_stop(emu);
             return 1;
@@ -364,36 +399,31 @@ struct Cpu::Impl {
         return 1;
     }
 
-    // Before each instruction: Ctrl-C, the return address, and the native entries in the ROM.
-    static int code_check(x86emu_t* emu) {
-        Frame& f = *static_cast<Frame*>(emu->_private);
-        if (g_interrupted) {
-            f.interrupted = true;
-            return 1;
+    // The trap opcode at the return address or at a native entry in the ROM (any other invalid
+    // opcode is a fault). An entry calls its service and returns as its IRET would.
+    static bool trap(Frame& f) {
+        x86emu_t* emu = f.emu;
+        const uint32_t a = ((static_cast<uint32_t>(emu->x86.saved_cs) << 4) + (emu->x86.saved_eip & 0xFFFF)) & 0xFFFFF;
+        if (a < SERVICE_AREA) return false;
+        if (a == RETURN_LINEAR) {
+            f.returned = true;
+            x86emu_stop(emu);
+            return true;
         }
-        for (;;) {
-            const uint32_t a = (emu->x86.R_CS_BASE + emu->x86.R_EIP) & 0xFFFFF;
-            if (a < SERVICE_AREA) return 0;
-            if (a == RETURN_LINEAR) {
-                f.returned = true;
-                return 1;
-            }
-            const int service = rom_service_at(static_cast<uint16_t>(a >> 4), static_cast<uint16_t>(a & 0xF));
-            if (service < 0) return 0;
-            // The entry's trap: the service, then its IRET with the service's flags.
-            Machine& m = f.impl->machine;
-            const uint16_t ss = emu->x86.R_SS;
-            const uint16_t sp = emu->x86.R_SP;
-            const uint16_t stacked = m.read16(ss, static_cast<uint16_t>(sp + 4));
-            const uint32_t flags = f.impl->call_service(f, service, stacked);
-            if (f.error) return 1;
-            const uint16_t ip = m.read16(ss, emu->x86.R_SP);
-            const uint16_t cs = m.read16(ss, static_cast<uint16_t>(emu->x86.R_SP + 2));
-            emu->x86.R_SP = static_cast<uint16_t>(emu->x86.R_SP + 6);
-            emu->x86.R_EIP = ip;
-            set_segment(emu, R_CS_INDEX, cs);
-            emu->x86.R_FLG = (flags & 0x0FD5) | 0x0002;
-        }
+        const int service = rom_service_at(static_cast<uint16_t>(a >> 4), static_cast<uint16_t>(a & 0xF));
+        if (service < 0) return false;
+        Machine& m = f.impl->machine;
+        const uint16_t ss = emu->x86.R_SS;
+        const uint16_t stacked = m.read16(ss, static_cast<uint16_t>(emu->x86.R_SP + 4));
+        const uint32_t flags = f.impl->call_service(f, service, stacked);
+        if (f.error) return true;
+        const uint16_t ip = m.read16(ss, emu->x86.R_SP);
+        const uint16_t cs = m.read16(ss, static_cast<uint16_t>(emu->x86.R_SP + 2));
+        emu->x86.R_SP = static_cast<uint16_t>(emu->x86.R_SP + 6);
+        emu->x86.R_EIP = ip;
+        set_segment(emu, R_CS_INDEX, cs);
+        emu->x86.R_FLG = (flags & 0x0FD5) | 0x0002;
+        return true;
     }
 };
 

@@ -6,7 +6,12 @@
 #include <chrono>
 #include <thread>
 
+#include <cstddef>
+
 #include "hw/platform.h"
+#include "records/config_block.h"
+#include "records/resident_data.h"
+#include "resident/hook.h"
 #include "tests/sim_cpu/cpu_support.h"
 
 namespace cpu_test {
@@ -67,6 +72,30 @@ TEST_F(CpuTest, HookInMemoryRunsFromNativeVideoBiosAndChainsToTheBios) {
     dos_call(print);
     EXPECT_EQ(machine.read16(HOOK_SEGMENT, COUNT), 3);
     EXPECT_GT(machine.cpu().instructions(), 0u);
+}
+
+TEST_F(CpuTest, TheProgramsOwnResidentHookRunsOnTheCpu) {
+    // Timing entry 9 (1024x768, 256 colours): refresh code 5, and custom values for CR00 on.
+    const ResidentData saved = resident;
+    TimingEntry& entry = timing_entry(9);
+    entry.refresh_code = 5;
+    entry.flags = static_cast<uint8_t>(entry.flags | ENTRY_CUSTOM_REGISTERS);
+    for (uint8_t i = 0; i < 15; ++i) entry.registers[i] = crtc(resident.timing_register_list[i]);
+    entry.registers[0] = 0xA7;                       // CR00, horizontal total
+    ASSERT_TRUE(attach_hook());
+
+    Regs r;
+    r.ax = 0x4F02;
+    r.bx = 0x0105;
+    video_bios(r);
+    EXPECT_EQ(r.ax, 0x004F);
+    EXPECT_EQ(machine.vga.mode.vesa, 0x105);
+    EXPECT_EQ(crtc(0x5B) & 0x0F, 5);
+    EXPECT_EQ(crtc(0x00), 0xA7) << "the custom value, written after the BIOS";
+    EXPECT_EQ(machine.read8(resident_image_segment(), offsetof(ResidentData, current_entry)), 9);
+    ASSERT_TRUE(detach_hook());
+    EXPECT_EQ(machine.read16(0, 0x40), 0xF065);
+    resident = saved;
 }
 
 TEST_F(CpuTest, HandlersChainThroughEachOtherAndThroughTheBiosEntry) {
