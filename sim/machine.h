@@ -163,6 +163,8 @@ public:
 
     // Bells sounded by the BIOS teletype since the machine was built (not stored).
     unsigned bell_count = 0;
+    // Polls for a key by emulated code that found none, in a row (not stored; sim/services.cpp).
+    unsigned empty_polls = 0;
 
 private:
     // The processor belongs to this machine object: a copy or a moved-to machine makes its own.

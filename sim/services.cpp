@@ -42,6 +42,25 @@ std::tm local_now() {
     return tm;
 }
 
+// A program that polls for keys in a loop waits as a key wait of the native program does: after a
+// run of empty polls the host link blocks until a key arrives or the next second begins, and when
+// scripted input has ended the run ends as at a key wait (KeySourceEnded). A single look finds
+// what is there.
+constexpr unsigned POLLS_BEFORE_WAIT = 64;
+
+bool poll_keys(Machine& m) {
+    if (console_byte_ready(m)) {
+        m.empty_polls = 0;
+        return true;
+    }
+    if (++m.empty_polls < POLLS_BEFORE_WAIT) return false;
+    m.empty_polls = 0;
+    const bool more = m.host ? m.host->pump_keys(true) : false;
+    if (!m.keys.empty()) return true;
+    if (!more) throw KeySourceEnded{};
+    return false;
+}
+
 // ---- BIOS --------------------------------------------------------------------------------------
 
 void keyboard(Machine& m, Regs& r) {
@@ -56,7 +75,7 @@ void keyboard(Machine& m, Regs& r) {
         case 0x01:
         case 0x11: {
             uint16_t key = 0;
-            if (m.int16_peek(key)) {
+            if (poll_keys(m) && m.int16_peek(key)) {
                 r.ax = key;
                 r.flags &= static_cast<uint16_t>(~ZERO);
             } else {
@@ -188,6 +207,19 @@ void exec(Machine& m, Regs& r) {
 void dos_for_emulated_caller(Machine& m, Regs& r) {
     Dos& d = m.dos;
     switch (r.ah()) {
+        case 0x06:
+            if (r.dl() != 0xFF) break;
+            if (poll_keys(m)) {
+                r.set_al(console_read_byte(m));
+                r.flags &= static_cast<uint16_t>(~ZERO);
+            } else {
+                r.set_al(0);
+                r.flags |= ZERO;
+            }
+            return;
+        case 0x0B:
+            r.set_al(poll_keys(m) ? 0xFF : 0x00);
+            return;
         case 0x0A:
             return buffered_input(m, r);
         case 0x1A:

@@ -202,6 +202,8 @@ TEST_F(RunTest, ProgramsRunWithStandardOutputAndExitCode) {
 
 TEST_F(RunTest, FaultsAndTheEndOfScriptedInputSaveNothing) {
     put("WAITKEY.COM", std::string("\xB4\x00\xCD\x16\xB8\x00\x4C\xCD\x21", 9));   // INT 16h, then exit
+    // INT 21h 0Bh in a loop until a key is there, then exit code 5.
+    put("POLLKEY.COM", std::string("\xB4\x0B\xCD\x21\x84\xC0\x74\xF8\xB8\x05\x4C\xCD\x21", 13));
     const auto before = testing_support::directory_contents(dir_);
     auto r = ogxsim({"run", "BADROM.COM"});
     EXPECT_EQ(r.exit_code, 4);
@@ -210,9 +212,15 @@ TEST_F(RunTest, FaultsAndTheEndOfScriptedInputSaveNothing) {
     r = ogxsim({"run", "WAITKEY.COM"});
     EXPECT_EQ(r.exit_code, 3);
     EXPECT_EQ(r.err, "ogxsim run: end of input while waiting for a key; the machine state is not saved\n");
-    EXPECT_EQ(testing_support::directory_contents(dir_), before);
+    // A program that polls for a key in a loop waits the same way.
+    r = ogxsim({"run", "POLLKEY.COM"});
+    EXPECT_EQ(r.exit_code, 3);
+    EXPECT_TRUE(testing_support::directory_contents(dir_) == before);
+
     r = ogxsim({"run", "WAITKEY.COM"}, "k");
     EXPECT_EQ(r.exit_code, 0);
+    r = ogxsim({"run", "POLLKEY.COM"}, "k");
+    EXPECT_EQ(r.exit_code, 5);
 }
 
 TEST_F(RunTest, AResidentProgramStaysInTheStoredMachine) {
