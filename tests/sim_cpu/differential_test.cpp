@@ -1,0 +1,116 @@
+// The host build against OGXMODE.EXE on the CPU: the same words on two fresh machines, once by
+// ogxmode and once by `ogxsim run C:\OGXMODE.EXE`, must leave everything observable the same.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sim/machine.h"
+#include "sim/store.h"
+#include "tests/support/sim_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::run_binary;
+using testing_support::RunResult;
+
+struct Outcome {
+    RunResult run;
+    std::string screen, program_file, bios_data, registers;
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// What the run left: its output, the text screen (the picture in a graphics mode), the program file, the BIOS data area, and the
+// register files (CRT controller with the extended registers, sequencer, graphics controller,
+// Miscellaneous Output, clock synthesizer).
+Outcome outcome(const fs::path& dir, const RunResult& run) {
+    Outcome o;
+    o.run = run;
+    o.screen = run_binary("ogxsim", {"screen"}, dir).out;
+    if (o.screen.empty()) o.screen = run_binary("ogxsim", {"screen", "--png", "-"}, dir).out;   // a graphics mode
+    o.program_file = slurp(dir / "drive_c" / "OGXMODE.EXE");
+    sim::MachineDir store(dir);
+    sim::Machine m;
+    store.load(m);
+    o.bios_data.assign(reinterpret_cast<const char*>(&m.memory[0x400]), 0x100);
+    const sim::Vga& v = m.vga;
+    o.registers.append(reinterpret_cast<const char*>(v.crtc), sizeof v.crtc);
+    o.registers.append(reinterpret_cast<const char*>(v.seq), sizeof v.seq);
+    o.registers.append(reinterpret_cast<const char*>(v.gc), sizeof v.gc);
+    o.registers.push_back(static_cast<char>(v.misc_output));
+    o.registers.append(reinterpret_cast<const char*>(&v.clock), sizeof v.clock);
+    return o;
+}
+
+class Differential : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host_ = testing_support::make_temp_dir("diff-host");
+        cpu_ = testing_support::make_temp_dir("diff-cpu");
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(host_, ec);
+        fs::remove_all(cpu_, ec);
+    }
+    void compare(const std::vector<std::string>& words, const std::string& keys) {
+        std::string line;
+        for (const auto& w : words) line += w + " ";
+        for (const fs::path& d : {host_, cpu_}) {
+            fs::remove_all(d);
+            fs::create_directories(d);
+            ASSERT_EQ(run_binary("ogxsim", {"init"}, d).exit_code, 0);
+        }
+        Outcome native = outcome(host_, run_binary("ogxmode", words, host_, keys));
+        std::vector<std::string> run{"run", "C:\\OGXMODE.EXE"};
+        run.insert(run.end(), words.begin(), words.end());
+        Outcome emulated = outcome(cpu_, run_binary("ogxsim", run, cpu_, keys));
+        EXPECT_TRUE(native.run.exit_code == 0 || native.run.exit_code == 3) << line << native.run.err;
+        EXPECT_FALSE(native.screen.empty()) << line;
+        EXPECT_EQ(emulated.run.out, native.run.out) << line;
+        EXPECT_EQ(emulated.run.exit_code, native.run.exit_code) << line;
+        EXPECT_EQ(emulated.screen, native.screen) << line;
+        EXPECT_TRUE(emulated.program_file == native.program_file) << line << ": program file";
+        EXPECT_TRUE(emulated.bios_data == native.bios_data) << line << ": BIOS data area";
+        EXPECT_TRUE(emulated.registers == native.registers) << line << ": register files";
+    }
+    fs::path host_, cpu_;
+};
+
+TEST_F(Differential, CommandLineKeywordsGiveTheSameMachine) {
+    struct Scenario { std::vector<std::string> words; std::string keys; };
+    const Scenario scenarios[] = {
+        {{"TELL"}, "\r"},
+        {{"VERSION"}, "\r"},
+        {{"132x43"}, "\r"},
+        {{"12"}, "\r"},
+        {{"4D"}, "\r"},
+        {{"MCLK", "40"}, "\r"},
+        {{"5FG"}, "\r"},
+        {{"MONO"}, "\r"},
+        {{"-H"}, "\r"},
+        {{"FIXED"}, "\r"},
+        {{"4FG"}, "\r"},
+        {{"CTX"}, "\r"},
+        {{"COLOR"}, "\r"},
+        {{"80X25M"}, "\r"},
+        {{"6F"}, "\r"},
+        {{"7A"}, "\r"},
+        {{"CHKSUM"}, "\r"},
+        {{}, "\r\x1b"},                  // the menu, then Esc
+    };
+    for (const Scenario& s : scenarios) compare(s.words, s.keys);
+}
+
+}  // namespace
