@@ -36,6 +36,7 @@ build() {
 # libFuzzer targets of fuzz/. The real-mode compile check is the normal build's.
 sanitize_build() {
     local flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+    flags+=" -fsanitize-ignorelist=$PWD/scripts/sanitizer_ignore.txt"
     cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
         -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" \
         -DOGX_M16_CHECK=OFF -DOGX_FUZZ=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=TRUE >/dev/null

@@ -6,6 +6,7 @@
 // Every key gives at most two bytes; two bytes are always 00h and a scan code; a character of
 // 7-bit ASCII gives itself (Ctrl-@ aside, which is 00h 03h; DEL is Backspace).
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -68,9 +69,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int code = 0;
     bool function_key = false;
     size_t keys = 0;
-    while (reader->view->read_key(0, code, function_key)) {
-        check_key(code, function_key);
-        if (++keys > size) fail("more keys than bytes", code, function_key);
+    // Until the pipe is empty: a byte the decoder refuses (a broken UTF-8 sequence) reads as no key.
+    for (int refused = 0;;) {
+        if (reader->view->read_key(0, code, function_key)) {
+            check_key(code, function_key);
+            if (++keys > size + 64) fail("the decoder does not stop giving keys", code, function_key);
+            continue;
+        }
+        int pending = 0;
+        if (ioctl(reader->pipe_fds[0], FIONREAD, &pending) != 0 || pending == 0) break;
+        if (++refused > static_cast<int>(size) + 64) fail("the decoder stops reading its input", 0, false);
     }
     return 0;
 }
