@@ -52,7 +52,8 @@ std::string state_of(const sim::BoardConfig& config, uint8_t mode, const fs::pat
     return bytes.substr(0, bytes.size() - 4);
 }
 
-// The state of a fresh machine with both memories emptied: small, and it loads.
+// The state of a fresh machine with both memories emptied and C:\DOS as its current directory:
+// small, and it loads.
 std::string no_memory_state(const fs::path& scratch) {
     fs::remove_all(scratch);
     std::string bytes;
@@ -64,6 +65,7 @@ std::string no_memory_state(const fs::path& scratch) {
         machine.memory.swap(memory);
         sim::ZeroBuffer vram(machine.vram.size());
         machine.vram.swap(vram);
+        machine.dos.cwd = "DOS";
         dir.save(machine);
         bytes = slurp(scratch / "state");
     }
