@@ -1,8 +1,9 @@
 // Command lines for the interpreter behind C:\COMMAND.COM: internal commands, programs, pipes,
 // redirections and paths of every shape. The drive folder sits in a folder of its own next to a
 // file that must never change, and holds a link that leads out of it: whatever the lines say,
-// nothing outside the drive folder is created, changed or removed, and a nested shell starts in
-// the drive folder.
+// nothing outside the drive folder is created, changed or removed, a nested shell starts in the
+// drive folder, and every name in the drive folder is a DOS name (8.3, upper case), as DOS would
+// have made it whatever case and length the line gave it.
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -58,6 +59,24 @@ std::map<std::string, std::string> outside_entries() {
     return entries;
 }
 
+bool dos_name(const std::string& name) {
+    const size_t dot = name.find('.');
+    const std::string base = name.substr(0, dot);
+    const std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+    if (base.empty() || base.size() > 8 || ext.size() > 3 || ext.find('.') != std::string::npos) return false;
+    for (char c : name)
+        if (c >= 'a' && c <= 'z') return false;
+    return true;
+}
+
+void check_names() {
+    for (fs::recursive_directory_iterator it(drive_folder()), end; it != end; ++it) {
+        if (it->is_symlink()) it.disable_recursion_pending();
+        const std::string name = it->path().filename().string();
+        if (!dos_name(name)) fail("a command line left a name DOS cannot have on drive C:: " + name);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -93,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fail("the current directory left the drive: " + machine.dos.cwd);
     }
     machine.host = nullptr;
+    check_names();
     if (outside_entries() != expected) fail("a command line changed something outside the drive folder");
     return 0;
 }
