@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "fuzz/fuzz_support.h"
+#include "sim/cpu.h"
 #include "sim/drive.h"
 
 namespace fs = std::filesystem;
@@ -107,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             machine.run_command(line);
         } catch (const sim::KeySourceEnded&) {
         } catch (const sim::ProgramTerminated&) {
+        } catch (const sim::CpuFault&) {   // code on the simulated CPU broke the command off
         }
         if (!inside_drive(sim::drive::host_path(drive_folder(), machine.dos.cwd)))
             fail("the current directory left the drive: " + machine.dos.cwd);

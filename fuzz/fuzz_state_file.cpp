@@ -11,6 +11,7 @@
 #include "fuzz/fuzz_support.h"
 #include "host/platform_host.h"
 #include "sim/checksum.h"
+#include "sim/cpu.h"
 #include "sim/drive.h"
 #include "sim/render.h"
 #include "sim/store.h"
@@ -35,7 +36,9 @@ bool inside(const fs::path& p, const fs::path& folder) {
     return true;
 }
 
-void exercise(sim::Machine& machine) {
+// False when code on the simulated CPU broke a call off (sim::CpuFault: the memory of a damaged
+// state may hold anything at the interrupt vectors), as a run on it would end with a message.
+bool exercise(sim::Machine& machine) {
     const fs::path shell_dir = sim::drive::host_path(machine.drive_c, machine.dos.cwd);
     if (!inside(shell_dir, machine.drive_c)) fail("the stored current directory leads out of drive C:: " + machine.dos.cwd);
 
@@ -49,13 +52,18 @@ void exercise(sim::Machine& machine) {
     machine.memory_clock_mhz(mhz);
 
     // Teletype, write character, read the mode: what ogxsim int10 and the program's first calls do.
-    for (uint16_t ax : {0x0E41, 0x0F00, 0x0E0D, 0x0E0A, 0x0900 | 'B'}) {
-        Regs r{};
-        r.ax = ax;
-        r.bx = 0x0007;
-        r.cx = 1;
-        machine.int10(r);
+    try {
+        for (uint16_t ax : {0x0E41, 0x0F00, 0x0E0D, 0x0E0A, 0x0900 | 'B'}) {
+            Regs r{};
+            r.ax = ax;
+            r.bx = 0x0007;
+            r.cx = 1;
+            machine.int10(r);
+        }
+    } catch (const sim::CpuFault&) {
+        return false;
     }
+    return true;
 }
 
 }  // namespace
@@ -86,8 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         machine.host = &link;
         host::bind(&machine);
-        exercise(machine);
+        const bool ran = exercise(machine);
         machine.host = nullptr;
+        host::bind(nullptr);
+        if (!ran) return 0;   // a broken-off run stores nothing
         store.save(machine);
     }
     sim::Machine again;
@@ -97,6 +107,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const sim::StoreError& e) {
         fail(std::string("a state this build stored does not load again: ") + e.what());
     }
-    host::bind(nullptr);
     return 0;
 }

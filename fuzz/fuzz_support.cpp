@@ -11,6 +11,7 @@
 #include "host/platform_host.h"
 #include "host/program_loader.h"
 #include "shell/options.h"
+#include "sim/cpu.h"
 #include "sim/dos.h"
 #include "sim/store.h"
 #include "ui/screen.h"
@@ -93,6 +94,8 @@ RunEnd run_program(sim::Machine& machine, const std::vector<std::string>& words)
         return RunEnd::Terminated;
     } catch (const sim::KeySourceEnded&) {
         return RunEnd::KeysEnded;
+    } catch (const sim::CpuFault&) {
+        return RunEnd::CpuFault;
     }
     fprintf(stderr, "program_main returned\n");
     std::abort();

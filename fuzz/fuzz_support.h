@@ -26,8 +26,10 @@ struct QuietLink : sim::HostLink {
 // platform operations, with a fixed calendar clock.
 void fresh_machine(sim::Machine& machine, const std::filesystem::path& drive_c);
 
-// How a run of the program ended.
-enum class RunEnd { Terminated, KeysEnded };
+// How a run of the program ended: the program ended, it waited for a key that was never typed, or
+// code on the simulated CPU did something the machine cannot carry on from (sim::CpuFault, a run
+// that the host breaks off with a message).
+enum class RunEnd { Terminated, KeysEnded, CpuFault };
 
 // Runs the program as the host does: loads C:\OGXMODE.EXE into the resident part, starts the
 // program with the words (argv[0] is the program's path), and returns how it ended. The program
