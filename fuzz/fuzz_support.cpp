@@ -1,0 +1,128 @@
+#include "fuzz/fuzz_support.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "host/platform_host.h"
+#include "host/program_loader.h"
+#include "shell/options.h"
+#include "sim/cpu.h"
+#include "sim/dos.h"
+#include "sim/store.h"
+#include "ui/screen.h"
+#include "ui/window.h"
+
+namespace fs = std::filesystem;
+
+namespace fuzz {
+namespace {
+
+fs::path make_scratch() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/ogx-fuzz-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (!mkdtemp(name.data())) {
+        perror("mkdtemp");
+        std::abort();
+    }
+    return fs::path(name.data());
+}
+
+void remove_scratch() {
+    std::error_code ec;
+    fs::remove_all(scratch(), ec);
+}
+
+// Module state of the program that a run leaves behind and that a fresh start of the program on
+// DOS would not see: windows left open by a run that stopped at a key wait, the status line.
+void reset_program_state() {
+    while (close_window(1) == 0) {
+    }
+    static const char initial_status[] = "[00:00:00]<   0K >";
+    for (size_t i = 0; i < sizeof initial_status; ++i) status_text[i] = initial_status[i];
+    bios_output = 0;
+    last_time_shown = 0;
+    last_memory_shown = 0;
+}
+
+}  // namespace
+
+const fs::path& scratch() {
+    static const fs::path dir = [] {
+        fs::path d = make_scratch();
+        std::atexit(remove_scratch);
+        return d;
+    }();
+    return dir;
+}
+
+void fresh_machine(sim::Machine& machine, const fs::path& drive_c) {
+    std::error_code ec;
+    fs::remove_all(drive_c, ec);
+    fs::create_directories(drive_c);
+    sim::populate_drive(drive_c);
+    machine.drive_c = drive_c;
+    machine.reset(sim::BoardConfig{});
+    machine.keys.clear();
+    machine.host = nullptr;
+    host::bind(&machine);
+    host::set_clock([] { return static_cast<std::time_t>(1700000000); });
+}
+
+RunEnd run_program(sim::Machine& machine, const std::vector<std::string>& words) {
+    reset_program_state();
+    std::string error;
+    if (!host::load_program(host::program_file(machine.drive_c), error)) {
+        fprintf(stderr, "the program file does not load: %s\n", error.c_str());
+        std::abort();
+    }
+    sim::dos_start_program(machine);
+    std::vector<std::string> argv_words{"C:\\OGXMODE.EXE"};
+    argv_words.insert(argv_words.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (std::string& w : argv_words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    try {
+        program_main(static_cast<int>(argv_words.size()), argv.data());
+    } catch (const sim::ProgramTerminated&) {
+        return RunEnd::Terminated;
+    } catch (const sim::KeySourceEnded&) {
+        return RunEnd::KeysEnded;
+    } catch (const sim::CpuFault&) {
+        return RunEnd::CpuFault;
+    }
+    fprintf(stderr, "program_main returned\n");
+    std::abort();
+}
+
+std::vector<std::string> split_words(const std::string& line) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+        if (i > start) words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+std::string read_file(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void write_file(const fs::path& file, const std::string& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace fuzz
