@@ -64,13 +64,20 @@ protected:
         fs::remove_all(host_, ec);
         fs::remove_all(cpu_, ec);
     }
-    void compare(const std::vector<std::string>& words, const std::string& keys) {
+    // Both machines are built with the same init options; `prepare` may change both drives alike.
+    void compare(const std::vector<std::string>& words, const std::string& keys,
+                 const std::vector<std::string>& init = {},
+                 void (*prepare)(const fs::path& drive_c) = nullptr) {
         std::string line;
+        for (const auto& w : init) line += w + " ";
         for (const auto& w : words) line += w + " ";
+        std::vector<std::string> init_args{"init"};
+        init_args.insert(init_args.end(), init.begin(), init.end());
         for (const fs::path& d : {host_, cpu_}) {
             fs::remove_all(d);
             fs::create_directories(d);
-            ASSERT_EQ(run_binary("ogxsim", {"init"}, d).exit_code, 0);
+            ASSERT_EQ(run_binary("ogxsim", init_args, d).exit_code, 0);
+            if (prepare) prepare(d / "drive_c");
         }
         Outcome native = outcome(host_, run_binary("ogxmode", words, host_, keys));
         std::vector<std::string> run{"run", "C:\\OGXMODE.EXE"};
@@ -111,6 +118,50 @@ TEST_F(Differential, CommandLineKeywordsGiveTheSameMachine) {
         {{}, "\r\x1b"},                  // the menu, then Esc
     };
     for (const Scenario& s : scenarios) compare(s.words, s.keys);
+}
+
+TEST_F(Differential, EveryModeKeywordGivesTheSameMachine) {
+    const char* const keywords[] = {
+        "0", "1", "2", "3", "4", "5", "6", "7", "D", "E", "F", "10", "11", "12", "13", "VGA", "80X25",
+        "80X25M", "40X25", "132X43", "132X25", "54", "55", "49", "69", "70", "71", "72", "4A", "4B", "6A",
+        "6B", "73", "74", "75", "4C", "6C", "4D", "6D", "76", "77", "78", "4E", "60", "61", "62", "6E",
+        "4F", "6F", "79", "7A"};
+    for (const char* keyword : keywords) compare({keyword}, "\r");
+}
+
+TEST_F(Differential, BoardsAndAdaptersGiveTheSameMachine) {
+    struct Scenario { std::vector<std::string> init; std::vector<std::string> words; };
+    const Scenario scenarios[] = {
+        {{"--bus", "vlb"}, {"TELL"}},
+        {{"--bus", "vlb"}, {"69"}},
+        {{"--bus", "vlb", "--memory", "1", "--dac", "0"}, {"-H"}},
+        {{"--second-adapter", "mono"}, {"MONO"}},
+        {{"--second-adapter", "mono"}, {"COLOR"}},
+        {{"--second-adapter", "colour", "--display", "mono"}, {"COLOR"}},
+        {{"--second-adapter", "colour", "--display", "mono"}, {"MONO"}},
+        {{"--no-board-name"}, {"VERSION"}},
+    };
+    for (const Scenario& s : scenarios) compare(s.words, "\r", s.init);
+}
+
+TEST_F(Differential, ADamagedBlockIsRepairedAlike) {
+    // One byte of the first timing entry changed: the checksum no longer matches, and the start
+    // applies the configured monitor's class again.
+    compare({"TELL"}, "\r", {}, [](const fs::path& drive_c) {
+        fs::path file = drive_c / "OGXMODE.EXE";
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        char header[10];
+        f.read(header, sizeof header);
+        uint16_t paragraphs = static_cast<uint16_t>(static_cast<uint8_t>(header[8]) |
+                                                    (static_cast<uint8_t>(header[9]) << 8));
+        f.seekp(static_cast<std::streamoff>(paragraphs) * 16 + 32 + 1);
+        f.put(static_cast<char>(0x5A));
+    });
+}
+
+TEST_F(Differential, AMonitorChosenOnItsPageIsSavedAlike) {
+    // The MONITOR page (Right), the second monitor (Down, Enter), Esc, Enter at the save prompt.
+    compare({}, std::string("\x00\x4d\x00\x50\r\x1b\r", 7));
 }
 
 }  // namespace
