@@ -124,7 +124,9 @@ TEST_F(ConfigTest, SaveRepairsTheChecksumAndWritesOnlyTheBlock) {
     EXPECT_EQ(now[block_offset() + 767], config_block().checksum);
     EXPECT_FALSE(verify_and_update_checksum());
     for (size_t i = 0; i < now.size(); ++i)
-        if (i < block_offset() || i >= block_offset() + CONFIG_BLOCK_SIZE) ASSERT_EQ(now[i], original[i]) << i;
+        if (i < block_offset() || i >= block_offset() + CONFIG_BLOCK_SIZE) {
+            ASSERT_EQ(now[i], original[i]) << i;
+        }
 }
 
 TEST_F(ConfigTest, BadProgramFilesGetTheErrorBoxAndStayUntouched) {
@@ -162,7 +164,9 @@ TEST_F(ConfigTest, BadProgramFilesGetTheErrorBoxAndStayUntouched) {
         close_window(1);
         EXPECT_EQ(run_state.start_flags, 0x08) << c.name;
         EXPECT_EQ(fs::exists(exe), existed) << c.name;
-        if (existed) EXPECT_EQ(read_bytes(exe), before) << c.name;
+        if (existed) {
+            EXPECT_EQ(read_bytes(exe), before) << c.name;
+        }
         if (fs::exists(exe)) fs::permissions(exe, fs::perms::owner_write, fs::perm_options::add);
     }
 }
