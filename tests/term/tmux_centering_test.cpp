@@ -1,0 +1,242 @@
+// The centering utility on a real terminal: ogxmode in a detached 80 x 25 tmux session (symbols),
+// its test pattern found in the pane by its frame, and the frame moving with the arrow keys.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/sim_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string binary(const char* name) {
+    const char* dir = std::getenv("OGX_BINARY_DIR");
+    return (fs::path(dir ? dir : OGX_BINARY_DIR) / name).string();
+}
+
+std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string capture(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+// The pane's rows as code points (capture-pane drops the spaces at the ends of rows).
+std::vector<std::u32string> rows_of(const std::string& pane) {
+    std::vector<std::u32string> rows(1);
+    for (size_t i = 0; i < pane.size();) {
+        const unsigned char b = static_cast<unsigned char>(pane[i]);
+        if (b == '\n') {
+            rows.emplace_back();
+            ++i;
+            continue;
+        }
+        const int length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        char32_t c = length == 1 ? b : b & (0x7F >> length);
+        for (int k = 1; k < length && i + k < pane.size(); ++k)
+            c = c << 6 | (static_cast<unsigned char>(pane[i + k]) & 0x3F);
+        rows.back().push_back(c);
+        i += static_cast<size_t>(length);
+    }
+    return rows;
+}
+
+// Where the ink of a symbol lies in its cell, top 0 to bottom 1: braille dots by their rows, the
+// lower and upper eighth blocks; others count as the middle.
+double ink_height(char32_t c) {
+    if (c >= 0x2801 && c <= 0x28FF) {
+        static constexpr unsigned dot_row[8] = {0, 1, 2, 0, 1, 2, 3, 3};
+        double sum = 0;
+        int dots = 0;
+        for (int bit = 0; bit < 8; ++bit)
+            if ((c - 0x2800) >> bit & 1) sum += dot_row[bit], ++dots;
+        return (sum / dots + 0.5) / 4;
+    }
+    if (c >= 0x2581 && c <= 0x2588) return 1 - (c - 0x2580) / 16.0;   // lower k eighths
+    if (c == 0x2594) return 1 / 16.0;                                 // upper eighth
+    if (c == 0x2580) return 1 / 4.0;                                  // upper half
+    return 0.5;
+}
+
+// The test pattern's frame as the pane shows it: the outermost cells with ink above the status
+// line, and the heights of its top and bottom lines in rows (fractions from the symbols' ink).
+struct Frame {
+    int left = 1000, right = -1, top = -1, bottom = -1;
+    double top_line = 0, bottom_line = 0;
+    bool closed = false;   // full top and bottom lines, sides in every row between
+};
+
+Frame frame_of(const std::string& pane) {
+    const std::vector<std::u32string> rows = rows_of(pane);
+    Frame f;
+    for (int r = 0; r < 24 && r < static_cast<int>(rows.size()); ++r) {
+        const size_t first = rows[r].find_first_not_of(U' ');
+        if (first == std::u32string::npos) continue;
+        if (f.top < 0) f.top = r;
+        f.bottom = r;
+        f.left = std::min(f.left, static_cast<int>(first));
+        f.right = std::max(f.right, static_cast<int>(rows[r].find_last_not_of(U' ')));
+    }
+    if (f.top < 0 || f.right - f.left < 40) return f;
+    auto line = [&](int r, double& height) {
+        int ink = 0;
+        double sum = 0;
+        for (int c = f.left + 1; c < f.right && c < static_cast<int>(rows[r].size()); ++c)
+            if (rows[r][c] != U' ') sum += ink_height(rows[r][c]), ++ink;
+        height = r + (ink ? sum / ink : 0.5);
+        return ink >= (f.right - f.left - 1) * 9 / 10;
+    };
+    f.closed = line(f.top, f.top_line) && line(f.bottom, f.bottom_line);
+    for (int r = f.top; r <= f.bottom; ++r) {
+        const std::u32string& row = rows[r];
+        auto inked = [&](int c) { return c < static_cast<int>(row.size()) && row[c] != U' '; };
+        if (!(inked(f.left) || inked(f.left + 1)) || !(inked(f.right) || inked(f.right - 1))) f.closed = false;
+    }
+    return f;
+}
+
+class TmuxCentering : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+        machine_ = testing_support::make_temp_dir("tmuxcentering");
+        socket_ = "ogx-centering-" + std::to_string(getpid());
+        ASSERT_EQ(testing_support::run_binary("ogxsim", {"init"}, machine_).exit_code, 0);
+    }
+    void TearDown() override {
+        if (!socket_.empty()) (void)system(("tmux -L " + socket_ + " kill-server 2>/dev/null").c_str());
+        std::error_code ec;
+        if (!machine_.empty()) fs::remove_all(machine_, ec);
+    }
+    std::string tmux(const std::string& args) { return capture("tmux -L " + socket_ + " " + args + " 2>&1"); }
+    std::string pane() { return tmux("capture-pane -p -t run"); }
+    void keys(const std::string& names) { tmux("send-keys -t run " + names); }
+    std::string wait_for(const std::string& text) {
+        std::string screen;
+        for (int i = 0; i < 200; ++i) {
+            screen = pane();
+            if (screen.find(text) != std::string::npos) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return screen;
+    }
+    // The pane once it has stopped changing (the picture is drawn at most 25 times a second).
+    std::string settled() {
+        std::string last = pane();
+        for (int i = 0; i < 100; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            std::string now = pane();
+            if (now == last) return now;
+            last = now;
+        }
+        return last;
+    }
+
+    fs::path machine_;
+    std::string socket_;
+};
+
+std::string repeat(const std::string& key, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += key + " ";
+    return out;
+}
+
+// MONITOR page, the C U S T O M line, 640x480x256, Enter on its first timing: the pattern. Left
+// four times (the horizontal retrace 32 dots later), Right back; Up twelve times (the vertical
+// retrace 12 lines later), Down back; Esc through the screens to the end of the run.
+TEST_F(TmuxCentering, TheArrowKeysMoveThePatternOnTheTerminal) {
+    const std::string run = "env TERM=tmux-256color OGXMODE_MACHINE=" + quoted(machine_.string()) + " " +
+                            quoted(binary("ogxmode")) + "; echo \"run ended: $?\"; sleep 60";
+    tmux("new-session -d -x 80 -y 25 -s run " + quoted(run));
+    ASSERT_NE(wait_for("OGXMODE, Rev. 1.03").find("OGXMODE, Rev. 1.03"), std::string::npos) << pane();
+    keys("Right");
+    ASSERT_NE(wait_for("M O N I T O R").find("M O N I T O R"), std::string::npos) << pane();
+    keys(repeat("Down", 28));
+    std::string screen = wait_for("This option enables centering utility");
+    ASSERT_NE(screen.find(".C U S T O M"), std::string::npos) << screen;
+    keys("Enter");
+    ASSERT_NE(wait_for("Centering Utility -").find("Centering Utility -"), std::string::npos) << pane();
+    keys("Right");
+    ASSERT_NE(wait_for("640 x 480 x 256 mode").find("640 x 480 x 256 mode"), std::string::npos) << pane();
+    keys("Enter");
+    ASSERT_NE(wait_for("SYNC POLARITY").find("Mode :  640  x  480  x  256"), std::string::npos) << pane();
+    keys("Enter");
+
+    // The pattern in symbols: its frame closed, inside the black border of the 4:3 screen, the
+    // live mode on the status line below.
+    wait_for("640 x 480, 256 colours");
+    const std::string start = settled();
+    ASSERT_NE(start.find("640 x 480, 256 colours | dot clock 25.175 MHz | 31.5 kHz"), std::string::npos) << start;
+    const Frame home = frame_of(start);
+    ASSERT_TRUE(home.closed) << start;
+    EXPECT_GT(home.left, 8) << start;
+    EXPECT_LT(home.right, 71) << start;
+    EXPECT_GT(home.right - home.left, 45) << start;
+    EXPECT_GT(home.bottom - home.top, 18) << start;
+
+    // 32 dots of about 12 a column: the frame goes two or three columns left, whole.
+    keys(repeat("Left", 4));
+    std::string screen_now = settled();
+    const Frame left = frame_of(screen_now);
+    ASSERT_TRUE(left.closed) << screen_now;
+    EXPECT_GE(home.left - left.left, 2) << screen_now;
+    EXPECT_LE(home.left - left.left, 3) << screen_now;
+    EXPECT_NEAR(left.right - left.left, home.right - home.left, 1) << screen_now;
+    EXPECT_NEAR(left.top_line, home.top_line, 0.2) << screen_now;
+    keys(repeat("Right", 4));
+    EXPECT_EQ(settled(), start) << "the picture is back where it was";
+
+    // 12 lines of about 22 a row: the frame goes half a row up, its columns stay.
+    keys(repeat("Up", 12));
+    screen_now = settled();
+    const Frame up = frame_of(screen_now);
+    ASSERT_TRUE(up.closed) << screen_now;
+    EXPECT_EQ(up.left, home.left) << screen_now;
+    EXPECT_EQ(up.right, home.right) << screen_now;
+    EXPECT_GT(home.top_line - up.top_line, 0.25) << screen_now;
+    EXPECT_LT(home.top_line - up.top_line, 1.0) << screen_now;
+    EXPECT_GT(home.bottom_line - up.bottom_line, 0.25) << screen_now;
+    EXPECT_LT(home.bottom_line - up.bottom_line, 1.0) << screen_now;
+    keys(repeat("Down", 12));
+    EXPECT_EQ(settled(), start) << "the picture is back where it was";
+
+    // Esc drops the adjustment: the timing screen's cells come back; three more leave the run.
+    keys("Escape");
+    screen = wait_for("SYNC POLARITY");
+    ASSERT_NE(screen.find("Select 31.5 KHz / 60.0 Hz"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("256 colours | dot clock"), std::string::npos) << screen;
+    keys("Escape");
+    ASSERT_NE(wait_for("1280  x 1024").find("1280  x 1024"), std::string::npos) << pane();
+    keys("Escape");
+    ASSERT_NE(wait_for("This option enables centering utility").find("M O N I T O R"), std::string::npos) << pane();
+    keys("Escape");
+    // A new machine's first run asks to save the configuration.
+    ASSERT_NE(wait_for("SAVE UPDATED CONFIGURATION").find("SAVE UPDATED CONFIGURATION"), std::string::npos)
+        << pane();
+    keys("Enter");
+    screen = wait_for("run ended: 0");
+    EXPECT_NE(screen.find("run ended: 0"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("\xE2\xA3\x80"), std::string::npos) << "the shell's screen is back:\n" << screen;
+}
+
+}  // namespace
