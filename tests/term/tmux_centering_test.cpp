@@ -13,32 +13,13 @@
 #include <vector>
 
 #include "tests/support/sim_fixture.h"
+#include "tests/term/tmux_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace tmux_support;
 
-std::string binary(const char* name) {
-    const char* dir = std::getenv("OGX_BINARY_DIR");
-    return (fs::path(dir ? dir : OGX_BINARY_DIR) / name).string();
-}
-
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string capture(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
 
 // The pane's rows as code points (capture-pane drops the spaces at the ends of rows).
 std::vector<std::u32string> rows_of(const std::string& pane) {
@@ -114,31 +95,10 @@ Frame frame_of(const std::string& pane) {
     return f;
 }
 
-class TmuxCentering : public ::testing::Test {
+class TmuxCentering : public TmuxFixture {
 protected:
-    void SetUp() override {
-        if (system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-        machine_ = testing_support::make_temp_dir("tmuxcentering");
-        socket_ = "ogx-centering-" + std::to_string(getpid());
-        ASSERT_EQ(testing_support::run_binary("ogxsim", {"init"}, machine_).exit_code, 0);
-    }
-    void TearDown() override {
-        if (!socket_.empty()) (void)system(("tmux -L " + socket_ + " kill-server 2>/dev/null").c_str());
-        std::error_code ec;
-        if (!machine_.empty()) fs::remove_all(machine_, ec);
-    }
-    std::string tmux(const std::string& args) { return capture("tmux -L " + socket_ + " " + args + " 2>&1"); }
-    std::string pane() { return tmux("capture-pane -p -t run"); }
+    TmuxCentering() : TmuxFixture("tmuxcentering") {}
     void keys(const std::string& names) { tmux("send-keys -t run " + names); }
-    std::string wait_for(const std::string& text) {
-        std::string screen;
-        for (int i = 0; i < 200; ++i) {
-            screen = pane();
-            if (screen.find(text) != std::string::npos) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return screen;
-    }
     // The pane once it has stopped changing (the picture is drawn at most 25 times a second).
     std::string settled() {
         std::string last = pane();
@@ -151,8 +111,6 @@ protected:
         return last;
     }
 
-    fs::path machine_;
-    std::string socket_;
 };
 
 std::string repeat(const std::string& key, int n) {

@@ -11,65 +11,21 @@
 #include <thread>
 
 #include "tests/support/sim_fixture.h"
+#include "tests/term/tmux_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace tmux_support;
 
-std::string binary(const char* name) {
-    const char* dir = std::getenv("OGX_BINARY_DIR");
-    return (fs::path(dir ? dir : OGX_BINARY_DIR) / name).string();
-}
 
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-// Output of a shell command line.
-std::string capture(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-class TmuxRun : public ::testing::Test {
+class TmuxRun : public TmuxFixture {
 protected:
-    void SetUp() override {
-        if (system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-        machine_ = testing_support::make_temp_dir("tmux");
-        socket_ = "ogx-test-" + std::to_string(getpid());
-        ASSERT_EQ(testing_support::run_binary("ogxsim", {"init"}, machine_).exit_code, 0);
-    }
-    void TearDown() override {
-        if (!socket_.empty()) (void)system(("tmux -L " + socket_ + " kill-server 2>/dev/null").c_str());
-        std::error_code ec;
-        if (!machine_.empty()) fs::remove_all(machine_, ec);
-    }
-    std::string tmux(const std::string& args) { return capture("tmux -L " + socket_ + " " + args + " 2>&1"); }
-    std::string pane() { return tmux("capture-pane -p -t run"); }
-    // Waits (up to ten seconds) for the text to appear in the pane; returns the pane.
-    std::string wait_for(const std::string& text) {
-        std::string screen;
-        for (int i = 0; i < 200; ++i) {
-            screen = pane();
-            if (screen.find(text) != std::string::npos) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return screen;
-    }
+    TmuxRun() : TmuxFixture("tmux") {}
 
     void start_session(const std::string& commands, int columns, int rows);
     std::string ogxmode();
 
-    fs::path machine_;
-    std::string socket_;
 };
 
 TEST_F(TmuxRun, ShowsTheScreenTakesKeysAndGivesTheTerminalBack) {
