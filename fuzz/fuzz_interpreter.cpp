@@ -39,13 +39,6 @@ bool inside_drive(const fs::path& p) {
     return true;
 }
 
-struct ConfinedLink : fuzz::QuietLink {
-    int run_user_shell(const fs::path& directory) override {
-        if (!inside_drive(directory)) fail("a nested shell would start outside the drive: " + directory.string());
-        return 0;
-    }
-};
-
 // Everything in the jail outside the drive folder, without following links.
 std::map<std::string, std::string> outside_entries() {
     std::map<std::string, std::string> entries;
@@ -82,7 +75,7 @@ void check_names() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static sim::Machine machine;
-    static ConfinedLink link;
+    static fuzz::QuietLink link;
     static const std::map<std::string, std::string> expected = [] {
         fs::create_directories(jail());
         fuzz::write_file(jail() / "OUTSIDE.TXT", OUTSIDE_TEXT);

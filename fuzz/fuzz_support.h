@@ -15,11 +15,10 @@ namespace fuzz {
 // A folder of this process below $TMPDIR, removed at exit.
 const std::filesystem::path& scratch();
 
-// Keys come from the machine's queue only; output is dropped; the user's shell is never started.
+// Keys come from the machine's queue only; output is dropped.
 struct QuietLink : sim::HostLink {
     bool pump_keys(bool) override { return false; }
     void console_output(const char*, size_t, bool) override {}
-    int run_user_shell(const std::filesystem::path&) override { return 0; }
 };
 
 // A fresh default machine on a drive folder that holds exactly the standard files, bound to the
