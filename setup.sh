@@ -49,6 +49,7 @@ sanitize_test() {
         cd build-sanitize
         export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1"
         export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+        export LSAN_OPTIONS="suppressions=$PWD/../scripts/lsan_suppressions.txt"
         ctest --output-on-failure -j"$(nproc)" --timeout 600
     )
 }

@@ -19,6 +19,7 @@ mkdir -p "$work/findings" "$work/logs"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$here/../scripts/lsan_suppressions.txt"
 
 run_target() {
     local t="$1"
