@@ -10,6 +10,7 @@
 #include "resident/hook.h"
 #include "timing/apply.h"
 #include "timing/tables.h"
+#include "ui/config_save.h"
 #include "ui/text.h"
 
 namespace {
@@ -138,16 +139,19 @@ void unload_resident() {
     program_exit(0);
 }
 
-void after_mode_command() {
-    if (run_state.state_flags & (STATE_CUSTOM_SAVED | STATE_RESIDENT_REMOVED)) {
-        uint8_t index = config_block().monitor_index;
-        if (index == CUSTOM_MONITOR) {
-            release_program_blocks();
-            install_resident();
-        }
-        const MonitorRecord& monitor = monitor_record(index);
-        apply_timing_class(monitor.timing_class);
-        print("\n Configured Monitor: %s\n", monitor.label + 2);
+void set_up_configured_monitor(bool save) {
+    uint8_t index = config_block().monitor_index;
+    if (index == CUSTOM_MONITOR) {
+        release_program_blocks();
+        install_resident();
     }
+    const MonitorRecord& monitor = monitor_record(index);
+    apply_timing_class(monitor.timing_class);
+    if (save) save_configuration();
+    print("\n Configured Monitor: %s\n", monitor.label + 2);
+}
+
+void after_mode_command() {
+    if (run_state.state_flags & (STATE_CUSTOM_SAVED | STATE_RESIDENT_REMOVED)) set_up_configured_monitor(false);
     program_exit(0);
 }

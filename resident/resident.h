@@ -29,6 +29,9 @@ bool remove_if_installed();
 [[noreturn]] void install_resident();
 // Banner; the installed copy removed ("unloaded") or "not installed". Exit code 0.
 [[noreturn]] void unload_resident();
+// The configured monitor put in place: the custom monitor's module installed (never returns), any
+// other monitor's timing class applied, saved when asked, and its name printed.
+void set_up_configured_monitor(bool save);
 // The last step of every mode command: reinstalls the module or re-applies the configured monitor
 // when the run took a copy away or saved custom timings; ends the program.
 [[noreturn]] void after_mode_command();

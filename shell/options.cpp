@@ -70,15 +70,7 @@ void option_ctx(const char*) { choose_monitor(10); }
 // "MONITOR": the resident module for the custom monitor; any other monitor's class is applied,
 // saved and named.
 void monitor_option(const char*) {
-    uint8_t index = config_block().monitor_index;
-    if (index == CUSTOM_MONITOR) {
-        release_program_blocks();
-        install_resident();
-    }
-    const MonitorRecord& monitor = monitor_record(index);
-    apply_timing_class(monitor.timing_class);
-    save_configuration();
-    print("\n Configured Monitor: %s\n", monitor.label + 2);
+    set_up_configured_monitor(true);
     finish_program();
 }
 
