@@ -86,6 +86,7 @@ std::string linear_text(uint32_t a) {
 struct Cpu::Impl {
     struct Frame {
         Impl* impl = nullptr;
+        uint8_t* ram = nullptr;     // the machine's memory: the fast path of every access
         x86emu_t* emu = nullptr;
         std::exception_ptr error;   // thrown by a native service or a port
         std::string fault;          // what the emulated code did wrong
@@ -162,6 +163,7 @@ struct Cpu::Impl {
         }
         Frame& f = *frames[static_cast<size_t>(depth)];
         ++depth;
+        f.ram = machine.memory.data();   // the buffer may have been replaced since the last run
         f.error = nullptr;
         f.fault.clear();
         f.returned = false;
@@ -250,30 +252,32 @@ struct Cpu::Impl {
     // ---- Callbacks -------------------------------------------------------------------------------
 
     // Conventional memory directly; everything else (ports, video memory, ROM) on the slow path.
+    // Instruction fetches and data reads and writes below A0000h are nearly every call the
+    // library makes, so this path is kept to a compare or two and a copy.
     static unsigned memio(x86emu_t* emu, u32 addr, u32* val, unsigned type) {
         const uint32_t a = addr & 0xFFFFF;
-        if ((type & ~0xFFu) <= X86EMU_MEMIO_X && a < CONVENTIONAL_END - 4) {
-            uint8_t* ram = static_cast<Frame*>(emu->_private)->impl->machine.memory.data() + a;
-            const bool write = (type & ~0xFFu) == X86EMU_MEMIO_W;
-            switch (type & 0xFF) {
-                case X86EMU_MEMIO_16: {
-                    uint16_t v = static_cast<uint16_t>(*val);
-                    if (write) std::memcpy(ram, &v, 2);
-                    else {
-                        std::memcpy(&v, ram, 2);
-                        *val = v;
-                    }
-                    return 0;
+        if (type < X86EMU_MEMIO_I && a < CONVENTIONAL_END - 4) {
+            uint8_t* ram = static_cast<Frame*>(emu->_private)->ram + a;
+            const unsigned size = type & 0xFF;
+            if (type < X86EMU_MEMIO_W || type >= X86EMU_MEMIO_X) {   // a read or a fetch
+                if (size == X86EMU_MEMIO_16) {
+                    uint16_t v;
+                    std::memcpy(&v, ram, 2);
+                    *val = v;
+                } else if (size == X86EMU_MEMIO_32) {
+                    std::memcpy(val, ram, 4);
+                } else {
+                    *val = *ram;
                 }
-                case X86EMU_MEMIO_32:
-                    if (write) std::memcpy(ram, val, 4);
-                    else std::memcpy(val, ram, 4);
-                    return 0;
-                default:
-                    if (write) *ram = static_cast<uint8_t>(*val);
-                    else *val = *ram;
-                    return 0;
+            } else if (size == X86EMU_MEMIO_16) {
+                const uint16_t v = static_cast<uint16_t>(*val);
+                std::memcpy(ram, &v, 2);
+            } else if (size == X86EMU_MEMIO_32) {
+                std::memcpy(ram, val, 4);
+            } else {
+                *ram = static_cast<uint8_t>(*val);
             }
+            return 0;
         }
         return memio_slow(emu, addr, val, type);
     }
