@@ -11,6 +11,10 @@
 ; mode map names one, has its refresh code written before the previous handler runs and its custom
 ; CRTC values after it. Every register the hook uses is saved; the caller gets back its own flags
 ; (the IRET pops the ones INT pushed), the other registers as the previous handler left them.
+;
+; The mode is looked up with REPNE SCASB on its low byte over the map's records; a byte found there
+; counts only where a record begins and the whole word matches. A miss (mode 03h, say) costs one
+; string instruction and a few checks instead of a pass of the loop per record.
 
         cpu     386
         bits    16
@@ -22,6 +26,7 @@ MODE_MAP        equ     804
 SAVED_HANDLER   equ     983
 CURRENT_ENTRY   equ     987
 
+MAP_BYTES       equ     SAVED_HANDLER-2-MODE_MAP    ; the map's records, its end mark not counted
 ENTRY_SIZE      equ     20
 ENTRY_COUNT     equ     22
 ENTRY_FLAGS     equ     0
@@ -42,15 +47,28 @@ hook:
         and     bh, 0Fh                 ; VESA: BX without bits 12-15
 .lookup:
         mov     byte [cs:CURRENT_ENTRY], 0FFh
-        mov     si, MODE_MAP
-.next:
-        mov     ax, [cs:si]
-        cmp     ax, 0FFFFh
-        je      .set_mode
-        cmp     ax, bx
-        je      .found
-        add     si, 3
-        jmp     short .next
+        push    es
+        push    cs
+        pop     es
+        cld
+        mov     di, MODE_MAP
+        mov     cx, MAP_BYTES
+        mov     al, bl
+.scan_on:
+        jcxz    .not_found
+.scan:                                  ; the mode's low byte, then the word, then a record start
+        repne   scasb
+        jne     .not_found
+        cmp     [cs:di-1], bx
+        jne     .scan_on
+        lea     ax, [di-MODE_MAP-1]
+        mov     dl, 3
+        div     dl
+        test    ah, ah
+        mov     al, bl
+        jnz     .scan_on
+        pop     es
+        lea     si, [di-1]
 .found:
         mov     al, [cs:si+2]
         mov     [cs:CURRENT_ENTRY], al
@@ -77,6 +95,10 @@ hook:
         pushf
         call    far [cs:SAVED_HANDLER]
         iret
+
+.not_found:
+        pop     es
+        jmp     short .set_mode
 
 ; AL = timing entry index -> SI = the entry's offset; carry set for none (FFh or past the table).
 entry_address:

@@ -356,7 +356,7 @@ TEST_F(DosboxScenario, VideoHookOfTheProgramFileRunsOnARealProcessor) {
     session("@ECHO OFF\r\nHOOKTEST.COM > C:\\HOOK.TXT\r\nIF ERRORLEVEL 1 GOTO BAD\r\nECHO 0 > C:\\RC.TXT\r\n"
             "GOTO END\r\n:BAD\r\nECHO 1 > C:\\RC.TXT\r\n:END\r\n",
             false);
-    EXPECT_EQ(without_cr(read_file(root / "c" / "HOOK.TXT")), "HOOK PPPPPP\n");
+    EXPECT_EQ(without_cr(read_file(root / "c" / "HOOK.TXT")), "HOOK PPPPPPPP\n");
     EXPECT_EQ(read_file(root / "c" / "RC.TXT").substr(0, 1), "0");
     EXPECT_EQ(program_file(), fresh);
 }

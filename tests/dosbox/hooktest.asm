@@ -9,6 +9,8 @@
 ;   4  AH=0Fh passes through: AL = 12h, BX CX DX SI DI BP kept, the caller's carry kept
 ;   5  AX=4F02h with BX=4012h is looked up as mode 12h (current entry 0, CR5E written again)
 ;   6  AX=0083h matches nothing: current entry FFh, CR5E left alone
+;   7  AX=0003h matches nothing either, though its low byte occurs in the map (entry numbers, 103h)
+;   8  AX=4F02h with BX=0212h finds a record far into the map: current entry 3
 ; then puts the vector back and prints "HOOK " and P (passed) or F (failed) for each check.
 ; Exit code 0 when every check passed, else 1.
 
@@ -136,6 +138,21 @@ start:
 .six:
         call    result
 
+        ; 7: a byte of the map that begins no record.
+        mov     ax, 0003h
+        int     10h
+        mov     es, [image_segment]
+        cmp     byte [es:CURRENT_ENTRY], 0FFh
+        call    result
+
+        ; 8: a record near the map's end.
+        mov     ax, 4F02h
+        mov     bx, 0212h
+        int     10h
+        mov     es, [image_segment]
+        cmp     byte [es:CURRENT_ENTRY], 3
+        call    result
+
         ; Vector back, text mode, the results.
         push    ds
         lds     dx, [es:SAVED_HANDLER]
@@ -243,7 +260,7 @@ marks_changed:
 exe_name:       db      'OGXMODE.EXE', 0
 cannot:         db      'HOOKTEST: cannot read OGXMODE.EXE', 13, 10, '$'
 results:        db      'HOOK '
-result_places:  db      '------', 13, 10, '$'
+result_places:  db      '--------', 13, 10, '$'
 result_at:      dw      result_places
 failed:         db      0
 image_segment:  dw      0

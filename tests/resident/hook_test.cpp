@@ -192,13 +192,19 @@ TEST_F(HookTest, UnmappedModesAndUnnamedEntriesAreNeverApplied) {
         EXPECT_EQ(machine.vga.crtc[0x00], entry(index).registers[0]) << std::hex << mode;
     }
     // AL=83h (mode 3 keeping the screen) is mode 83h to the hook, which the map does not hold;
-    // neither does 13h. Nothing is written by the hook.
-    for (uint16_t ax : {uint16_t(0x0083), uint16_t(0x0013)}) {
+    // neither do the others. Their low bytes do occur in the map, though not where a record
+    // begins: 03h, 01h and 02h as entry numbers and high bytes; 00h and 0Bh together as the bytes
+    // 1-2 of the record 078h,11 (a word 0B00h) and 00h 00h as those of 012h,0 (a word 0000h).
+    struct Miss { uint16_t ax, bx; };
+    const Miss misses[] = {{0x0083, 0}, {0x0013, 0}, {0x0003, 0}, {0x0001, 0}, {0x0002, 0},
+                           {0x0000, 0}, {0x4F02, 0x0B00}, {0x4F02, 0x0000}};
+    for (const Miss& c : misses) {
         set_refresh_code_directly(14);
-        std::vector<uint8_t> expected = bios_alone(ax, 0, -1);
-        call(ax);
-        EXPECT_EQ(video_state(machine), expected) << std::hex << ax;
-        EXPECT_EQ(machine.read8(resident_image_segment(), offsetof(ResidentData, current_entry)), 0xFF);
+        std::vector<uint8_t> expected = bios_alone(c.ax, c.bx, -1);
+        call(c.ax, c.bx);
+        EXPECT_EQ(video_state(machine), expected) << std::hex << c.ax << " " << c.bx;
+        EXPECT_EQ(machine.read8(resident_image_segment(), offsetof(ResidentData, current_entry)), 0xFF)
+            << std::hex << c.ax << " " << c.bx;
     }
 }
 
