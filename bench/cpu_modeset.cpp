@@ -3,14 +3,19 @@
 // instructions per second.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 #include "host/platform_host.h"
 #include "hw/platform.h"
 #include "resident/hook.h"
 #include "sim/cpu.h"
+#include "sim/dos.h"
 #include "sim/machine.h"
+#include "sim/store.h"
 
 namespace {
 
@@ -87,6 +92,45 @@ void BM_EmulatedInstructions(benchmark::State& state) {
     state.counters["instructions/s"] = benchmark::Counter(static_cast<double>(instructions), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_EmulatedInstructions)->Unit(benchmark::kMillisecond);
+
+// The DOS build's TELL on the CPU, from its load to its exit, in the process: emulated instructions
+// a second for a real program (the figure counts the native BIOS and DOS services it calls).
+void BM_EmulatedTell(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    const fs::path drive = fs::temp_directory_path() / ("ogx-bench-" + std::to_string(::getpid()));
+    fs::create_directories(drive);
+    sim::populate_drive(drive);
+    struct Quiet : sim::HostLink {
+        bool pump_keys(bool) override { return false; }
+        void console_output(const char*, size_t, bool) override {}
+    } quiet;
+    {   // The first run asks to save the configuration (the board's memory size is merged in).
+        Pc pc;
+        pc.m.drive_c = drive;
+        pc.m.host = &quiet;
+        pc.m.keys.push_back('\r');
+        sim::dos_release_program(pc.m);
+        pc.m.exec_program("C:\\OGXMODE.EXE", " TELL");
+    }
+    uint64_t instructions = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Pc pc;
+        pc.m.drive_c = drive;
+        pc.m.host = &quiet;
+        sim::dos_release_program(pc.m);
+        const uint64_t before = pc.m.cpu().instructions();
+        state.ResumeTiming();
+        const int code = pc.m.exec_program("C:\\OGXMODE.EXE", " TELL");
+        benchmark::DoNotOptimize(code);
+        instructions += pc.m.cpu().instructions() - before;
+    }
+    state.counters["instructions/run"] =
+        static_cast<double>(instructions) / static_cast<double>(state.iterations());
+    state.counters["instructions/s"] = benchmark::Counter(static_cast<double>(instructions), benchmark::Counter::kIsRate);
+    fs::remove_all(drive);
+}
+BENCHMARK(BM_EmulatedTell)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
