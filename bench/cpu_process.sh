@@ -7,7 +7,7 @@
 #      it (the vector leads to the BIOS). Goal: at most 1.2 x. Mode 12h has a timing entry with a
 #      refresh code, 4F02h/101h one with custom registers (written by the centering utility here),
 #      03h none (the hook scans the whole mode map).
-# It also prints the emulated instructions per second of the TELL run.
+# The emulated instructions a second of the TELL run: BM_EmulatedTell in bench/cpu_modeset.cpp.
 #
 #   bench/cpu_process.sh [BUILD_DIR]     (default: build-bench, configured as Release)
 set -euo pipefail
@@ -63,7 +63,4 @@ for call in "0012" "4F02 0101" "0003"; do
     compare "mode set $call, BIOS -> hook on CPU" 1.2 "$(mean "$plain")" "$(mean "$hooked")"
 done
 
-# Emulated instructions a second: the TELL run, timed inside the process.
-OGXMODE_MACHINE=$plain OGXSIM_CPU_STATS=1 "$build/ogxsim" run 'C:\OGXMODE.EXE' TELL 2>&1 >/dev/null |
-    grep -i instructions || true
 exit $status
