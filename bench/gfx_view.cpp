@@ -15,6 +15,8 @@
 
 #include "sim/machine.h"
 #include "sim/monitor.h"
+#include "sim/picture_text.h"
+#include "sim/render.h"
 #include "sim/store.h"
 #include "term/monitor_feed.h"
 #include "term/view.h"
@@ -165,8 +167,16 @@ void unchanged_wait(benchmark::State& state) {
         static_cast<double>(b.size() - before) / static_cast<double>(state.iterations());
 }
 
+// Reading the lettering off a frame, which the view does whenever what the frame holds changes.
+void text_of_frame(benchmark::State& state) {
+    Bench b(static_cast<uint16_t>(state.range(0)), state.range(0) > 0xFF);
+    const sim::Picture frame = sim::screen_frame(b.machine);
+    for (auto _ : state) benchmark::DoNotOptimize(sim::picture_text(frame));
+}
+
 }  // namespace
 
+BENCHMARK(text_of_frame)->ArgName("mode")->Arg(0x12)->Arg(0x107)->Unit(benchmark::kMillisecond);
 BENCHMARK(whole_frame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(adjustment_step)
     ->ArgNames({"key", "mode"})

@@ -7,6 +7,7 @@
 #include "host/program_loader.h"
 #include "sim/checksum.h"
 #include "sim/machine.h"
+#include "sim/picture_text.h"
 #include "term/text_screen.h"
 #include "term/view.h"
 
@@ -100,6 +101,7 @@ int MonitorFeed::show(const sim::Machine& machine, TerminalView& view, Clock::ti
     const uint64_t frame_key = frame_fingerprint(machine);
     if (!frame_valid_ || frame_key != frame_key_) {
         frame_ = sim::screen_frame(machine);
+        frame_text_ = sim::picture_text(frame_);
         frame_key_ = frame_key;
         frame_valid_ = true;
     }
@@ -107,6 +109,7 @@ int MonitorFeed::show(const sim::Machine& machine, TerminalView& view, Clock::ti
     TerminalView::GraphicsScreen screen;
     if (monitor.in_range) {
         screen.picture = &monitor.picture;
+        screen.text = frame_text_;
     } else {
         const std::string text = sim::out_of_range_text(monitor.raster);
         const size_t cut = text.find('\n');

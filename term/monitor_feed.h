@@ -1,13 +1,15 @@
 // What the terminal shows of the simulated display at each key wait: the text cells, or in a
 // graphics mode the picture of the monitor, drawn again only when what the monitor shows changed
 // (video memory, the DAC, the palette, the timing, the terminal's size) and at most max_fps times a
-// second.
+// second. Text drawn into the picture with the BIOS font is read off the frame and shown beside it
+// as text, since the symbols cannot render lettering legibly.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "sim/monitor.h"
 
@@ -54,6 +56,7 @@ private:
     bool frame_valid_ = false;
     uint64_t frame_key_ = 0;
     sim::Picture frame_;
+    std::vector<std::string> frame_text_;   // the text the frame holds (sim/picture_text.h)
 };
 
 }  // namespace term

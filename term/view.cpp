@@ -197,6 +197,7 @@ void TerminalView::leave_graphics() {
     image_shown_ = false;
     symbols_ = SymbolFrame{};
     status_drawn_.clear();
+    text_drawn_.clear();
     drawn_.assign(drawn_.size(), NOT_DRAWN);
     repaint_ = true;
     cursor_mode_ = -1;
@@ -440,13 +441,23 @@ void TerminalView::show_graphics(const GraphicsScreen& g) {
         image_shown_ = false;
         symbols_ = SymbolFrame{};
         status_drawn_.clear();
+        text_drawn_.clear();
         picture_rows_ = picture_columns_ = 0;
     }
-    // The 4:3 screen, as large as fits above the status line.
+    // The text found in the picture, as much as leaves the picture two thirds of the rows.
+    std::vector<std::string> lettering;
+    if (g.picture) {
+        const int spare = (lines_ - 1) - ((lines_ - 1) * 2 + 2) / 3;
+        lettering = g.text;
+        if (static_cast<int>(lettering.size()) > spare)
+            lettering.erase(std::remove(lettering.begin(), lettering.end(), std::string()), lettering.end());
+        if (static_cast<int>(lettering.size()) > spare) lettering.resize(static_cast<size_t>(std::max(spare, 0)));
+    }
+    // The 4:3 screen, as large as fits above the text and the status line.
     const double cell_ratio = caps_.cell_width > 0 && caps_.cell_height > 0
                                   ? static_cast<double>(caps_.cell_height) / caps_.cell_width
                                   : 2.0;
-    const int room = lines_ - 1;
+    const int room = lines_ - 1 - static_cast<int>(lettering.size());
     int rows = room;
     int columns = static_cast<int>(rows * cell_ratio * SCREEN_ASPECT + 0.5);
     if (columns > cols_) {
@@ -462,6 +473,7 @@ void TerminalView::show_graphics(const GraphicsScreen& g) {
         picture_left_ = left;
         symbols_ = SymbolFrame{};
         status_drawn_.clear();
+        text_drawn_.clear();
     }
     if (g.picture && caps_.protocol != PictureProtocol::Symbols) {
         out += image_output(*g.picture, columns, rows, top, left, caps_);
@@ -477,6 +489,21 @@ void TerminalView::show_graphics(const GraphicsScreen& g) {
         }
         out += symbol_update(symbols_.cells.empty() ? nullptr : &symbols_, frame, top, left, caps_.colours);
         symbols_ = std::move(frame);
+    }
+    if (lettering != text_drawn_) {
+        // Rows below the picture, from its left edge or as far left as the longest line needs;
+        // each written whole (the last column stays empty).
+        size_t longest = 0;
+        for (const std::string& line : lettering) longest = std::max(longest, line.size());
+        const int text_left = std::max(0, std::min(left, cols_ - 1 - static_cast<int>(longest)));
+        for (size_t i = 0; i < std::max(lettering.size(), text_drawn_.size()); ++i) {
+            char move[40];
+            snprintf(move, sizeof move, "\x1b[%d;%dH\x1b[0m", top + rows + 1 + static_cast<int>(i), text_left + 1);
+            out += move;
+            if (i < lettering.size()) out += lettering[i].substr(0, static_cast<size_t>(std::max(cols_ - 1 - text_left, 0)));
+            out += "\x1b[K";
+        }
+        text_drawn_ = lettering;
     }
     if (g.status != status_drawn_) {
         // The last column stays empty: writing it could scroll the terminal.

@@ -54,9 +54,12 @@ public:
         const sim::Picture* picture = nullptr;
         std::vector<std::string> notice;
         std::string status;
+        std::vector<std::string> text;   // lettering found in the picture, shown below it
     };
-    // Draws the picture (what changed of it, in symbols) and the status line; comes back from
-    // leave() first. A terminal below 80 x 25 gets the notice of the text view instead.
+    // Draws the picture (what changed of it, in symbols), the text lines below it as far as the
+    // picture keeps two thirds of the rows (separating empty lines go first, then the last lines),
+    // and the status line; comes back from leave() first. A terminal below 80 x 25 gets the notice
+    // of the text view instead.
     void show_graphics(const GraphicsScreen& screen);
     // Changes whenever the terminal's size does (and at leave()): a picture drawn for the old
     // size must be drawn again.
@@ -111,6 +114,7 @@ private:
     int picture_top_ = 0, picture_left_ = 0, picture_rows_ = 0, picture_columns_ = 0;
     SymbolFrame symbols_;               // symbols on the terminal (empty: unknown)
     std::string status_drawn_;
+    std::vector<std::string> text_drawn_;
     bool title_usable_ = false;
     bool title_pushed_ = false;
     std::string title_;

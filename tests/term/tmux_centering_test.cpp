@@ -1,8 +1,10 @@
-// The centering utility on a real terminal: ogxmode in a detached 80 x 25 tmux session (symbols),
-// its test pattern found in the pane by its frame, and the frame moving with the arrow keys.
+// The centering utility on a real terminal: ogxmode in a detached 80 x 34 tmux session (symbols),
+// its test pattern found in the pane by its frame, the frame moving with the arrow keys, and the
+// pattern's lettering as text below the picture.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -66,10 +68,34 @@ struct Frame {
     bool closed = false;   // full top and bottom lines, sides in every row between
 };
 
+// The picture's rows: those above the first line of text found in it.
+int picture_end(const std::vector<std::u32string>& rows) {
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r)
+        if (rows[r].find(U"RED GREEN BLUE") != std::u32string::npos) return r;
+    return static_cast<int>(rows.size()) - 1;
+}
+
+// The rows from the first line of text found in the picture to the status line, as UTF-8.
+std::vector<std::string> text_below(const std::string& pane) {
+    std::vector<std::string> lines(1);
+    for (char c : pane) {
+        if (c == '\n') lines.emplace_back();
+        else lines.back() += c;
+    }
+    size_t first = 0;
+    while (first < lines.size() && lines[first].find("RED GREEN BLUE") == std::string::npos) ++first;
+    std::vector<std::string> text;
+    for (size_t i = first; i < lines.size() && lines[i].find(" | dot clock ") == std::string::npos; ++i) {
+        const size_t start = lines[i].find_first_not_of(' ');
+        text.push_back(start == std::string::npos ? std::string() : lines[i].substr(start));
+    }
+    return text;
+}
+
 Frame frame_of(const std::string& pane) {
     const std::vector<std::u32string> rows = rows_of(pane);
     Frame f;
-    for (int r = 0; r < 24 && r < static_cast<int>(rows.size()); ++r) {
+    for (int r = 0; r < picture_end(rows); ++r) {
         const size_t first = rows[r].find_first_not_of(U' ');
         if (first == std::u32string::npos) continue;
         if (f.top < 0) f.top = r;
@@ -77,7 +103,7 @@ Frame frame_of(const std::string& pane) {
         f.left = std::min(f.left, static_cast<int>(first));
         f.right = std::max(f.right, static_cast<int>(rows[r].find_last_not_of(U' ')));
     }
-    if (f.top < 0 || f.right - f.left < 40) return f;
+    if (f.top < 0 || f.right - f.left < 30) return f;
     auto line = [&](int r, double& height) {
         int ink = 0;
         double sum = 0;
@@ -125,7 +151,7 @@ std::string repeat(const std::string& key, int n) {
 TEST_F(TmuxCentering, TheArrowKeysMoveThePatternOnTheTerminal) {
     const std::string run = "env TERM=tmux-256color OGXMODE_MACHINE=" + quoted(machine_.string()) + " " +
                             quoted(binary("ogxmode")) + "; echo \"run ended: $?\"; sleep 60";
-    tmux("new-session -d -x 80 -y 25 -s run " + quoted(run));
+    tmux("new-session -d -x 80 -y 34 -s run " + quoted(run));
     ASSERT_NE(wait_for("OGXMODE, Rev. 1.03").find("OGXMODE, Rev. 1.03"), std::string::npos) << pane();
     keys("Right");
     ASSERT_NE(wait_for("M O N I T O R").find("M O N I T O R"), std::string::npos) << pane();
@@ -140,11 +166,21 @@ TEST_F(TmuxCentering, TheArrowKeysMoveThePatternOnTheTerminal) {
     ASSERT_NE(wait_for("SYNC POLARITY").find("Mode :  640  x  480  x  256"), std::string::npos) << pane();
     keys("Enter");
 
-    // The pattern in symbols: its frame closed, inside the black border of the 4:3 screen, the
-    // live mode on the status line below.
+    // The pattern in symbols: its frame closed, inside the black border of the 4:3 screen, its
+    // lettering as text below, the live mode on the status line.
     wait_for("640 x 480, 256 colours");
     const std::string start = settled();
     ASSERT_NE(start.find("640 x 480, 256 colours | dot clock 25.175 MHz | 31.5 kHz"), std::string::npos) << start;
+    const std::vector<std::string> help = {"RED GREEN BLUE",
+                                           "MODE: 640 x 480 256 colors",
+                                           "",
+                                           "Use arrow keys to center this box",
+                                           "Use [Page Up]/[Page Down] to modify refresh rate(Hz)",
+                                           "Use [Insert]/[Delete] to modify horizontal frequency(kHz)",
+                                           "",
+                                           "Press [Enter] to save this setup",
+                                           "Press [Esc] to exit without saving"};
+    EXPECT_EQ(text_below(start), help) << start;
     const Frame home = frame_of(start);
     ASSERT_TRUE(home.closed) << start;
     EXPECT_GT(home.left, 8) << start;
@@ -177,6 +213,18 @@ TEST_F(TmuxCentering, TheArrowKeysMoveThePatternOnTheTerminal) {
     EXPECT_LT(home.bottom_line - up.bottom_line, 1.0) << screen_now;
     keys(repeat("Down", 12));
     EXPECT_EQ(settled(), start) << "the picture is back where it was";
+
+    // On 80 x 25 the picture keeps two thirds of the rows: the text loses its empty lines.
+    tmux("resize-window -t run -x 80 -y 25");
+    screen_now = settled();
+    std::vector<std::string> short_help = help;
+    short_help.erase(std::remove(short_help.begin(), short_help.end(), std::string()), short_help.end());
+    EXPECT_EQ(text_below(screen_now), short_help) << screen_now;
+    const Frame small = frame_of(screen_now);
+    EXPECT_TRUE(small.closed) << screen_now;
+    EXPECT_GE(small.bottom - small.top, 14) << screen_now;
+    tmux("resize-window -t run -x 80 -y 34");
+    EXPECT_EQ(settled(), start) << "the picture is back as it was";
 
     // Esc drops the adjustment: the timing screen's cells come back; three more leave the run.
     keys("Escape");
