@@ -2,13 +2,17 @@
 // texts, the colour bytes and the graphics engine's access.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "hw/crtc.h"
 #include "hw/platform.h"
 #include "pattern/pattern.h"
 #include "sim/machine.h"
+#include "sim/picture_text.h"
+#include "sim/render.h"
 #include "tests/support/sim_fixture.h"
 #include "timing/tables.h"
 
@@ -201,6 +205,20 @@ TEST_F(PatternTest, EngineAccessIsOpenedOnlyFor1280x1024) {
         EXPECT_EQ(pixel(w - 1, h - 1), 4u);
         EXPECT_EQ(pixel(2, h / 2), 4u);
         EXPECT_EQ(pixel(3, h / 2), 0u);
+    }
+}
+
+// Every path (planar, pixel, engine): the help lines can be read off the picture as text, which is
+// how the terminal view shows them.
+TEST_F(PatternTest, TheHelpLinesOfEveryPathCanBeReadOffThePicture) {
+    for (uint8_t mode : {uint8_t(0), uint8_t(1), uint8_t(17)}) {
+        draw(mode);
+        const std::vector<std::string> lines = sim::picture_text(sim::screen_frame(machine));
+        for (const char* help : pattern_help_lines) {
+            const std::string want(help, std::string(help).find('$'));
+            EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end())
+                << "mode " << int(mode) << ": \"" << want << "\" not among\n" << testing::PrintToString(lines);
+        }
     }
 }
 

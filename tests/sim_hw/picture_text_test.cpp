@@ -1,17 +1,13 @@
 // Reading text back out of a graphics picture: synthetic pictures with the font's glyphs placed at
-// any position, pitch and colour, and the program's own centering pattern in each of its paths.
+// any position, pitch and colour. (The program's own pattern is read back in the pattern tests.)
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "hw/platform.h"
-#include "pattern/pattern.h"
 #include "sim/font.h"
 #include "sim/picture_text.h"
 #include "sim/render.h"
-#include "tests/support/sim_fixture.h"
-#include "timing/tables.h"
 
 namespace {
 
@@ -55,35 +51,6 @@ TEST(PictureText, PicturesWithoutTextGiveNothing) {
     sim::Picture tiny(7, 15);
     EXPECT_TRUE(sim::picture_text(tiny).empty());
     EXPECT_TRUE(sim::picture_text(sim::Picture{}).empty());
-}
-
-class PatternText : public testing_support::SimTest {
-protected:
-    void SetUp() override {
-        SimTest::SetUp();
-        sim::BoardConfig config;
-        config.memory_mb = 4;
-        reset_machine(config);
-    }
-};
-
-// Every path of the pattern (planar, pixel, engine): its help lines can be read off the picture.
-TEST_F(PatternText, TheHelpLinesOfEveryPathAreFound) {
-    for (uint8_t mode : {uint8_t(0), uint8_t(1), uint8_t(17)}) {
-        Regs r;
-        r.ax = display_modes[mode].set_ax;
-        r.bx = display_modes[mode].set_bx;
-        video_bios(r);
-        draw_test_pattern(mode);
-        const Lines lines = sim::picture_text(sim::screen_frame(machine));
-        for (const char* help : pattern_help_lines) {
-            const std::string want(help, std::string(help).find('$'));
-            bool seen = false;
-            for (const std::string& line : lines) seen = seen || line == want;
-            EXPECT_TRUE(seen) << "mode " << int(mode) << ": \"" << want << "\" not among\n"
-                              << testing::PrintToString(lines);
-        }
-    }
 }
 
 }  // namespace
