@@ -39,18 +39,6 @@ void remove_scratch() {
     fs::remove_all(scratch(), ec);
 }
 
-// Module state of the program that a run leaves behind and that a fresh start of the program on
-// DOS would not see: windows left open by a run that stopped at a key wait, the status line.
-void reset_program_state() {
-    while (close_window(1) == 0) {
-    }
-    static const char initial_status[] = "[00:00:00]<   0K >";
-    for (size_t i = 0; i < sizeof initial_status; ++i) status_text[i] = initial_status[i];
-    bios_output = 0;
-    last_time_shown = 0;
-    last_memory_shown = 0;
-}
-
 }  // namespace
 
 const fs::path& scratch() {
@@ -76,7 +64,7 @@ void fresh_machine(sim::Machine& machine, const fs::path& drive_c) {
 }
 
 RunEnd run_program(sim::Machine& machine, const std::vector<std::string>& words) {
-    reset_program_state();
+    reset_toolkit_state();   // windows a run left open at a key wait, the status line
     std::string error;
     if (!host::load_program(host::program_file(machine.drive_c), error)) {
         fprintf(stderr, "the program file does not load: %s\n", error.c_str());

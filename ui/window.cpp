@@ -340,3 +340,13 @@ int16_t wait_yes_no() {
 void flush_keyboard() {
     while (key_waiting()) read_key();
 }
+
+void reset_toolkit_state() {
+    while (close_window(1) == 0) {
+    }
+    static const char initial_status[] = "[00:00:00]<   0K >";
+    for (uint16_t i = 0; i < sizeof initial_status; ++i) status_text[i] = initial_status[i];
+    bios_output = 0;
+    last_time_shown = 0;
+    last_memory_shown = 0;
+}

@@ -38,3 +38,7 @@ int16_t  ask_yes_no(const char* title, const char* message);
 int16_t  wait_enter_or_escape();
 int16_t  wait_yes_no();
 void     flush_keyboard();
+
+// The toolkit's module state as a fresh start of the program has it: no window open, the status
+// line as loaded. For a host that runs the program more than once in one process.
+void     reset_toolkit_state();

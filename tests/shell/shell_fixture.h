@@ -48,18 +48,6 @@ protected:
         machine.host = &link;
     }
 
-    // Module state of the toolkit that an earlier run in this process may have left behind
-    // (a run that stopped at a key wait leaves its windows open).
-    void reset_toolkit() {
-        while (close_window(1) == 0) {
-        }
-        static const char initial_status[] = "[00:00:00]<   0K >";
-        for (size_t i = 0; i < sizeof initial_status; ++i) status_text[i] = initial_status[i];
-        bios_output = 0;
-        last_time_shown = 0;
-        last_memory_shown = 0;
-    }
-
     std::filesystem::path program_file() const { return dir / "drive_c" / "OGXMODE.EXE"; }
 
     // Offset of the configuration block in the program file.
@@ -101,7 +89,7 @@ protected:
 
     // Loads the program file as DOS would and runs the program.
     Outcome run(std::vector<std::string> words) {
-        reset_toolkit();
+        reset_toolkit_state();   // an earlier run that stopped at a key wait left windows open
         std::string error;
         EXPECT_TRUE(host::load_program(program_file(), error)) << error;
         sim::dos_start_program(machine);

@@ -37,13 +37,8 @@ protected:
 
     // A test that ends inside a key wait leaves its windows open; they are closed here.
     static void reset_toolkit() {
-        while (close_window(1) == 0) {
-        }
+        reset_toolkit_state();
         restore_screen();
-        text_copy(status_text, sizeof status_text, "[00:00:00]<   0K >");
-        bios_output = 0;
-        last_time_shown = 0;
-        last_memory_shown = 0;
         run_state.text_segment = 0xB800;
         dos_shell_plug = nullptr;
         help_plug = diagnostics_plug = information_plug = nullptr;
