@@ -435,6 +435,7 @@ constexpr uint16_t SCRATCH_SEGMENT = 0x9000;
 
 int cmd_int10(const Parsed& p) {
     Regs r;
+    r.flags = 0x0202;   // a program's flags at its INT: interrupts enabled (and bit 1, always set)
     uint16_t* fields[] = {&r.ax, &r.bx, &r.cx, &r.dx};
     for (size_t i = 0; i < p.words.size(); ++i) *fields[i] = hex16(p.words[i]);
     r.ds = r.es = SCRATCH_SEGMENT;

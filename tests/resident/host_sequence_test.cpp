@@ -103,6 +103,10 @@ TEST_F(HostSequence, InstallFindUnloadAndTheInteractiveRun) {
         std::memcpy(b.entries[0].registers, MODE_12_VALUES, sizeof MODE_12_VALUES);
     });
 
+    // The BIOS alone: what a mode set gives back to its caller.
+    const std::string bios_alone = run_binary("ogxsim", {"int10", "0012"}, machine_dir).out;
+    ASSERT_EQ(run_binary("ogxsim", {"int10", "0003"}, machine_dir).exit_code, 0);
+
     testing_support::RunResult r = ogxmode({"MONITOR"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.out.find(INSTALLED), std::string::npos) << r.out;
@@ -112,7 +116,10 @@ TEST_F(HostSequence, InstallFindUnloadAndTheInteractiveRun) {
     EXPECT_NE(shown.find(" -> F000:F065 the video BIOS\n"), std::string::npos) << shown;
 
     // Another program's mode set goes through the copy: the entry's refresh code and its values.
-    ASSERT_EQ(run_binary("ogxsim", {"int10", "0012"}, machine_dir).exit_code, 0);
+    // Its registers and flags come back as from the BIOS alone.
+    testing_support::RunResult set = run_binary("ogxsim", {"int10", "0012"}, machine_dir);
+    ASSERT_EQ(set.exit_code, 0);
+    EXPECT_EQ(set.out, bios_alone);
     EXPECT_NE(show().find("Refresh code:     9h"), std::string::npos);
     std::map<int, int> crtc = crtc_registers(run_binary("ogxsim", {"regs"}, machine_dir).out);
     for (int i = 0; i < 15; ++i) EXPECT_EQ(crtc[TIMING_REGISTERS[i]], MODE_12_VALUES[i]) << std::hex << int(TIMING_REGISTERS[i]);
