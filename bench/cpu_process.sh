@@ -21,29 +21,30 @@ cmake --build "$build" -j2 --target ogxmode ogxsim >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 plain=$work/plain hooked=$work/hooked
-"$build/ogxsim" init --memory 4 --machine "$plain" >/dev/null
 "$build/ogxsim" init --memory 4 --machine "$hooked" >/dev/null
-# The first run asks to save the configuration (the board's memory size is merged in): answer it.
-OGXMODE_MACHINE=$plain "$build/ogxmode" TELL <<<$'\r' >/dev/null
-
-# On the second machine: the centering utility (the MONITOR page, the custom line, 640x480x256),
-# one adjustment, Enter, Esc, Esc and Enter at the save prompt; the copy is installed at exit.
+# The centering utility (the MONITOR page, the custom line, 640x480x256), one adjustment, Enter,
+# Esc, Esc and Enter at the save prompt: the copy is installed at exit.
 {
     printf '\0M'; for _ in $(seq 28); do printf '\0P'; done
     printf '\r\0M\r\r\0H\r\e\e\r'
 } | OGXMODE_MACHINE=$hooked "$build/ogxmode" >/dev/null
 "$build/ogxsim" show --machine "$hooked" | grep -q 'resident OGXMODE' ||
     { echo "cpu_process.sh: the resident copy was not installed" >&2; exit 1; }
+# The other machine is the same one with the copy unloaded: the vector leads to the BIOS again.
+cp -a "$hooked" "$plain"
+OGXMODE_MACHINE=$plain "$build/ogxmode" -U >/dev/null
+"$build/ogxsim" show --machine "$plain" | grep -q 'resident OGXMODE' &&
+    { echo "cpu_process.sh: the resident copy was not unloaded" >&2; exit 1; }
 
 results=$work/results.json
 run() { hyperfine -N --style none --warmup 10 --min-runs "${RUNS:-100}" --export-json "$results" "$@" >/dev/null; }
-mean() {   # the mean time of the command that ends with $1
+median() {   # the median time of the command that ends with $1
     python3 -c 'import json,sys
 for r in json.load(open(sys.argv[1]))["results"]:
-    if r["command"].endswith(sys.argv[2]): print(r["mean"])' "$results" "$1"
+    if r["command"].endswith(sys.argv[2]): print(r["median"])' "$results" "$1"
 }
 status=0
-compare() {   # label, goal, native mean, other mean
+compare() {   # label, goal, native median, other median
     python3 - "$@" <<'PY' || status=1
 import sys
 label, goal, native, other = sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4])
@@ -55,12 +56,12 @@ PY
 
 export OGXMODE_MACHINE=$plain
 run "$build/ogxmode TELL" "$build/ogxsim run C:\\OGXMODE.EXE TELL"
-compare "TELL, host build -> on the CPU" 3 "$(mean 'ogxmode TELL')" "$(mean 'OGXMODE.EXE TELL')"
+compare "TELL, host build -> on the CPU" 3 "$(median 'ogxmode TELL')" "$(median 'OGXMODE.EXE TELL')"
 unset OGXMODE_MACHINE
 
 for call in "0012" "4F02 0101" "0003"; do
     run "$build/ogxsim int10 $call --machine $plain" "$build/ogxsim int10 $call --machine $hooked"
-    compare "mode set $call, BIOS -> hook on CPU" 1.2 "$(mean "$plain")" "$(mean "$hooked")"
+    compare "mode set $call, BIOS -> hook on CPU" 1.2 "$(median "$plain")" "$(median "$hooked")"
 done
 
 exit $status

@@ -155,7 +155,7 @@ struct Cpu::Impl {
         if (frames.size() <= static_cast<size_t>(depth)) {
             auto f = std::make_unique<Frame>();
             f->impl = this;
-            f->emu = x86emu_new(X86EMU_PERM_RWX, X86EMU_PERM_RW);
+            f->emu = x86emu_new(X86EMU_PERM_RWX, 0);   // ports are ours (memio): no permission map to fill
             x86emu_set_memio_handler(f->emu, memio);
             x86emu_set_intr_handler(f->emu, intr);
             f->emu->_private = f.get();
