@@ -23,10 +23,7 @@
 namespace sim {
 namespace {
 
-constexpr uint32_t CONVENTIONAL_END = 0xA0000;
-constexpr uint32_t VIDEO_END = 0xC0000;
-constexpr uint32_t VIDEO_ROM_END = 0xC8000;
-constexpr uint32_t SYSTEM_ROM_START = 0xF0000;
+constexpr uint32_t CONVENTIONAL_END = VIDEO_START;
 constexpr uint32_t SERVICE_AREA = 0xFE000;   // the ROM's native entries and return address lie above
 constexpr uint32_t RETURN_LINEAR = (static_cast<uint32_t>(ROM_SEGMENT) << 4) + ROM_RETURN_OFFSET;
 constexpr int MAX_DEPTH = 16;

@@ -51,6 +51,12 @@ constexpr uint16_t BIOS_INT10_SEGMENT = 0xF000;
 constexpr uint16_t BIOS_INT10_OFFSET = 0xF065;
 
 constexpr uint32_t ADDRESS_SPACE = 0x100000;   // 1 MB
+// The address map: conventional memory up to the video window, the window up to the video ROM,
+// nothing between the video ROM and the system ROM.
+constexpr uint32_t VIDEO_START = 0xA0000;
+constexpr uint32_t VIDEO_END = 0xC0000;
+constexpr uint32_t VIDEO_ROM_END = 0xC8000;
+constexpr uint32_t SYSTEM_ROM_START = 0xF0000;
 
 // Thrown by a key wait when the key source has ended and no key is left (scripted input).
 struct KeySourceEnded {};

@@ -18,12 +18,6 @@ namespace sim {
 
 namespace {
 
-constexpr uint32_t VIDEO_START = 0xA0000;
-constexpr uint32_t VIDEO_END = 0xC0000;
-constexpr uint32_t VIDEO_ROM_START = 0xC0000;
-constexpr uint32_t VIDEO_ROM_END = 0xC8000;
-constexpr uint32_t SYSTEM_ROM_START = 0xF0000;
-
 uint32_t linear(uint16_t segment, uint16_t offset) {
     return ((static_cast<uint32_t>(segment) << 4) + offset) & (ADDRESS_SPACE - 1);
 }

@@ -138,9 +138,11 @@ std::vector<std::string> picture_text(const Picture& picture) {
         if (pitch == 0) pitch = 8;
         std::string text(1, found[i].c);
         int alnum = std::isalnum(static_cast<unsigned char>(found[i].c)) ? 1 : 0;
+        unsigned previous = found[i].x;
         for (size_t j = i + 1; j < end; ++j) {
-            const unsigned d = found[j].x - found[j - 1].x;
+            const unsigned d = found[j].x - previous;
             if (d < 8) continue;   // overlapping matches: the first stands
+            previous = found[j].x;
             text.append((d + pitch / 2) / pitch - 1, ' ');
             text += found[j].c;
             if (std::isalnum(static_cast<unsigned char>(found[j].c))) ++alnum;

@@ -190,14 +190,19 @@ void TerminalView::set_title(const std::string& title) {
     write_raw(bytes);
 }
 
+// Nothing of the graphics view counts as on the terminal any more: the next show draws it all.
+void TerminalView::forget_graphics_drawn() {
+    symbols_ = SymbolFrame{};
+    status_drawn_.clear();
+    text_drawn_.clear();
+}
+
 void TerminalView::leave_graphics() {
     if (!graphics_) return;
     if (image_shown_ && caps_.protocol == PictureProtocol::Kitty) write_raw("\x1b_Ga=d\x1b\\");
     graphics_ = false;
     image_shown_ = false;
-    symbols_ = SymbolFrame{};
-    status_drawn_.clear();
-    text_drawn_.clear();
+    forget_graphics_drawn();
     drawn_.assign(drawn_.size(), NOT_DRAWN);
     repaint_ = true;
     cursor_mode_ = -1;
@@ -439,9 +444,7 @@ void TerminalView::show_graphics(const GraphicsScreen& g) {
         graphics_ = true;
         repaint_ = false;
         image_shown_ = false;
-        symbols_ = SymbolFrame{};
-        status_drawn_.clear();
-        text_drawn_.clear();
+        forget_graphics_drawn();
         picture_rows_ = picture_columns_ = 0;
     }
     // The text found in the picture, as much as leaves the picture two thirds of the rows.
@@ -471,9 +474,7 @@ void TerminalView::show_graphics(const GraphicsScreen& g) {
         picture_columns_ = columns;
         picture_top_ = top;
         picture_left_ = left;
-        symbols_ = SymbolFrame{};
-        status_drawn_.clear();
-        text_drawn_.clear();
+        forget_graphics_drawn();
     }
     if (g.picture && caps_.protocol != PictureProtocol::Symbols) {
         out += image_output(*g.picture, columns, rows, top, left, caps_);

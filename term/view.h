@@ -85,6 +85,7 @@ private:
     void compose_following(const TextScreen& s, int lines, int cols);
     bool track_size();
     void leave_graphics();
+    void forget_graphics_drawn();
     void write_raw(const std::string& bytes);
     void set_title(const std::string& title);
     void put_text(int row, int column, const char* text, uint8_t attribute);

@@ -175,7 +175,9 @@ TEST_F(MainScreenTest, EscapeEndsInTheStartMode) {
         ASSERT_TRUE(o.ended);
         EXPECT_EQ(o.code, 0);
         EXPECT_EQ(video_mode(), start);
-        if (start == 0x55) EXPECT_EQ(text_at(1, 0, 11), std::string("  \xFE Quillon"));
+        if (start == 0x55) {
+            EXPECT_EQ(text_at(1, 0, 11), std::string("  \xFE Quillon"));
+        }
     }
 }
 
