@@ -30,7 +30,10 @@ ConfigBlock ProgramFile::block() const {
 
 void ProgramFile::set_block(const ConfigBlock& b) { std::memcpy(bytes.data() + block_at, &b, sizeof b); }
 
-bool read_program_file(const fs::path& path, ProgramFile& file, std::string& error) {
+namespace {
+
+// The whole file; only a regular file is read (a FIFO or a device in its place would hold the run).
+bool read_whole(const fs::path& path, std::vector<uint8_t>& data, mode_t* mode, std::string& error) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         error = path.string() + ": " + std::strerror(errno);
@@ -42,7 +45,8 @@ bool read_program_file(const fs::path& path, ProgramFile& file, std::string& err
         error = path.string() + ": not a regular file";
         return false;
     }
-    std::vector<uint8_t> data(static_cast<size_t>(st.st_size));
+    if (mode) *mode = st.st_mode & 07777;
+    data.assign(static_cast<size_t>(st.st_size), 0);
     size_t got = 0;
     while (got < data.size()) {
         const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
@@ -55,6 +59,14 @@ bool read_program_file(const fs::path& path, ProgramFile& file, std::string& err
         error = path.string() + ": read error";
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool read_program_file(const fs::path& path, ProgramFile& file, std::string& error) {
+    std::vector<uint8_t> data;
+    if (!read_whole(path, data, nullptr, error)) return false;
     uint8_t part[host::RESIDENT_FILE_PART];
     if (!host::extract_resident_part(data, part, error)) {
         error = path.string() + ": not an OGXMODE.EXE: " + error;
@@ -319,34 +331,11 @@ fs::path backup_path(const fs::path& path) {
 
 bool replace_file(const fs::path& path, const std::vector<uint8_t>& bytes, const fs::path& backup,
                   std::string& error) {
-    struct stat st{};
-    if (::stat(path.c_str(), &st) != 0) {
-        error = path.string() + ": " + std::strerror(errno);
-        return false;
-    }
     std::vector<uint8_t> old;
-    {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            error = path.string() + ": " + std::strerror(errno);
-            return false;
-        }
-        old.resize(static_cast<size_t>(st.st_size));
-        size_t got = 0;
-        while (got < old.size()) {
-            const ssize_t n = ::read(fd, old.data() + got, old.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += static_cast<size_t>(n);
-        }
-        ::close(fd);
-        if (got != old.size()) {
-            error = path.string() + ": read error";
-            return false;
-        }
-    }
-    if (!atomic_write(backup, old, st.st_mode & 07777, error)) return false;
-    return atomic_write(path, bytes, st.st_mode & 07777, error);
+    mode_t mode = 0644;
+    if (!read_whole(path, old, &mode, error)) return false;
+    if (!atomic_write(backup, old, mode, error)) return false;
+    return atomic_write(path, bytes, mode, error);
 }
 
 }  // namespace tools

@@ -339,6 +339,20 @@ TEST_F(OgxsimConfig, EdidFromTheMonitorOrARefusal) {
     expect_runs_without_prompt();
 }
 
+// For pictures: a run whose scripted keys end stores the machine as it stands only when asked.
+TEST_F(OgxsimConfig, KeepScreenStoresTheMenuWhereTheKeysEnd) {
+    ASSERT_EQ(ogxmode({"TELL"}, "\r").exit_code, 0);
+    const std::string state = read_file(dir_ / "state");
+    EXPECT_EQ(ogxmode({}, std::string("\0M", 2)).exit_code, 3);
+    EXPECT_EQ(read_file(dir_ / "state"), state) << "without OGXMODE_KEEP_SCREEN nothing is stored";
+    setenv("OGXMODE_KEEP_SCREEN", "1", 1);
+    const RunResult r = ogxmode({}, std::string("\0M", 2));
+    unsetenv("OGXMODE_KEEP_SCREEN");
+    EXPECT_EQ(r.exit_code, 3);
+    const std::string screen = ogxsim({"screen"}).out;
+    EXPECT_NE(screen.find("M O N I T O R"), std::string::npos) << screen;
+}
+
 TEST_F(OgxsimConfig, FloppyImageHoldsTheProgramByteForByte) {
     if (std::system("command -v mformat >/dev/null 2>&1") != 0) GTEST_SKIP() << "mtools is not installed";
     const fs::path image = dir_ / "ogxmode.img";
