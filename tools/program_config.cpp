@@ -30,43 +30,9 @@ ConfigBlock ProgramFile::block() const {
 
 void ProgramFile::set_block(const ConfigBlock& b) { std::memcpy(bytes.data() + block_at, &b, sizeof b); }
 
-namespace {
-
-// The whole file; only a regular file is read (a FIFO or a device in its place would hold the run).
-bool read_whole(const fs::path& path, std::vector<uint8_t>& data, mode_t* mode, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        error = path.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        error = path.string() + ": not a regular file";
-        return false;
-    }
-    if (mode) *mode = st.st_mode & 07777;
-    data.assign(static_cast<size_t>(st.st_size), 0);
-    size_t got = 0;
-    while (got < data.size()) {
-        const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    if (got != data.size()) {
-        error = path.string() + ": read error";
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 bool read_program_file(const fs::path& path, ProgramFile& file, std::string& error) {
     std::vector<uint8_t> data;
-    if (!read_whole(path, data, nullptr, error)) return false;
+    if (!host::read_program_file(path, data, error)) return false;
     uint8_t part[host::RESIDENT_FILE_PART];
     if (!host::extract_resident_part(data, part, error)) {
         error = path.string() + ": not an OGXMODE.EXE: " + error;
@@ -332,8 +298,9 @@ fs::path backup_path(const fs::path& path) {
 bool replace_file(const fs::path& path, const std::vector<uint8_t>& bytes, const fs::path& backup,
                   std::string& error) {
     std::vector<uint8_t> old;
-    mode_t mode = 0644;
-    if (!read_whole(path, old, &mode, error)) return false;
+    struct stat st{};
+    if (!host::read_program_file(path, old, error)) return false;
+    const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
     if (!atomic_write(backup, old, mode, error)) return false;
     return atomic_write(path, bytes, mode, error);
 }
