@@ -1,6 +1,7 @@
 // Each mode's best timing for a monitor's frequency limits.
 #include "tools/mode_fit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -17,18 +18,26 @@ bool inside(double value, double low, double high) { return value >= low - ROUND
 
 }  // namespace
 
-std::vector<ModeFit> fit_modes(const Board& board, const FrequencyLimits& limits,
-                               const std::vector<EdidTiming>& listed) {
+bool offered_mode(const Board& board, uint8_t mode, uint8_t& highest) {
     prepare_custom_mode_list(board.memory_mb, board.dac_type);
     const MenuItem* list = custom_list_for_memory(board.memory_mb);
+    highest = 0;
+    if (mode >= SELECTABLE_MODE_COUNT || !list || !list[mode].label || display_modes[mode].set_ax == 0) return false;
+    uint8_t count = 0;
+    timing_choices(mode, &count);
+    highest = static_cast<uint8_t>(std::min<int>(list[mode].value, count - 1));
+    return true;
+}
+
+std::vector<ModeFit> fit_modes(const Board& board, const FrequencyLimits& limits,
+                               const std::vector<EdidTiming>& listed) {
     std::vector<ModeFit> fits;
     for (uint8_t m = 0; m < SELECTABLE_MODE_COUNT; ++m) {
         ModeFit f;
         f.mode = m;
-        f.offered = list && list[m].label != nullptr && display_modes[m].set_ax != 0;
+        f.offered = offered_mode(board, m, f.highest);
         uint8_t count = 0;
         const TimingChoice* choices = timing_choices(m, &count);
-        f.highest = f.offered ? static_cast<uint8_t>(std::min<int>(list[m].value, count - 1)) : 0;
         double best_hz = -1;
         for (uint8_t k = 0; f.offered && k <= f.highest; ++k) {
             double khz = 0, hz = 0;

@@ -22,6 +22,10 @@ struct ModeFit {
     double khz = 0, hz = 0;
 };
 
+// Whether the centering utility offers the mode on the board, and its highest timing choice there.
+// Needs a CoreSession on the board.
+bool offered_mode(const Board& board, uint8_t mode, uint8_t& highest);
+
 // Needs a CoreSession on the board (it asks the program for the offered modes and timings).
 // listed: the monitor's own timings (EDID), for their polarities; may be empty.
 std::vector<ModeFit> fit_modes(const Board& board, const FrequencyLimits& limits,

@@ -552,10 +552,16 @@ int cmd_config(const Args& a) {
         for (const EntryEdit& e : a.entries) {
             const uint8_t m = static_cast<uint8_t>(e.mode);
             if (e.choice) {
-                uint8_t count = 0;
-                timing_choices(m, &count);
-                if (*e.choice >= count)
-                    throw Usage(mode_text(m) + " has timing choices 0 to " + std::to_string(count - 1));
+                // The timing screen's offer on this board: its modes, its choices.
+                uint8_t highest = 0;
+                char board_text[48];
+                snprintf(board_text, sizeof board_text, " on this board (%u MB, DAC type %u)", board.memory_mb,
+                         board.dac_type);
+                if (!offered_mode(board, m, highest))
+                    throw Usage("the centering utility offers no " + mode_text(m) + board_text);
+                if (*e.choice > highest)
+                    throw Usage("the centering utility offers " + mode_text(m) + " the timing choices 0 to " +
+                                std::to_string(highest) + board_text);
                 session.choose_timing(m, static_cast<uint8_t>(*e.choice));
                 custom_choice = true;
             }

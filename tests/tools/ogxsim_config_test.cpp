@@ -146,6 +146,12 @@ TEST_F(OgxsimConfig, DecodesANewBlockAMonitorAndASavedCentering) {
     const double khz = json_number(e, "\"registers\"", "khz"), hz = json_number(e, "\"registers\"", "hz");
     EXPECT_NEAR(khz, std::stod(s.at("clock")) * 1000 / std::stod(s.at("htotal")), 0.001);
     EXPECT_NEAR(hz, khz * 1000 / std::stod(s.at("vtotal")), 0.002);   // both rounded to 3 places
+    // Its modeline is the live mode's, name aside.
+    std::string live_line = ogxsim({"modeline"}).out;
+    live_line.replace(live_line.find("\"640x480\""), 9, "\"640x480x256\"");
+    EXPECT_NE(ogxsim({"config", "--modelines"}).out.find("# 640x480x256: custom registers, 37.8 kHz / 72.0 Hz\n" + live_line),
+              std::string::npos)
+        << live_line;
     // Clearing the custom registers keeps the entry's choice (the 5FG's, where the run began).
     ASSERT_EQ(ogxsim({"config", "--entry", "640x480x256", "--clear-custom"}).exit_code, 0);
     const std::string cleared = entry_json(json(), 1);
@@ -194,6 +200,17 @@ TEST_F(OgxsimConfig, EditsKeepTheChecksumABackupAndARunWithoutPrompt) {
     }
     // A hand-picked timing belongs to the custom monitor, as a centering save makes it.
     EXPECT_NE(json().find("\"monitor\": {\"index\": 27"), std::string::npos);
+    // Only what the timing screen offers on the board (2 MB, DAC type 2): no 1280x1024x65K, and
+    // 1152x864 at 60 Hz alone.
+    const std::string before = read_file(program());
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"config", "--entry", "1280x1024x65K", "--choice", "0"},
+                                                 std::vector<std::string>{"config", "--entry", "1152x864x256", "--choice", "1"},
+                                                 std::vector<std::string>{"config", "--entry", "0", "--choice", "6"}}) {
+        RunResult r = ogxsim(args);
+        EXPECT_EQ(r.exit_code, 2) << args[2];
+        EXPECT_NE(r.err.find("offers"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(read_file(program()), before);
 }
 
 TEST_F(OgxsimConfig, RefusesFilesThatAreNotTheProgramAndDamagedBlocks) {
