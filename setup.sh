@@ -11,7 +11,7 @@ cd "$(dirname "$0")"
 
 packages=(cmake g++ g++-multilib make pkg-config python3 libncurses-dev libpng-dev libgtest-dev
           libbenchmark-dev console-setup-linux tmux hyperfine nasm binutils dosbox libx86emu-dev
-          libchafa-dev libglib2.0-dev clang libclang-rt-14-dev)
+          libchafa-dev libglib2.0-dev clang libclang-rt-14-dev mtools dosfstools edid-decode)
 
 install_missing() {
     local missing=()

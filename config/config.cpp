@@ -6,6 +6,8 @@
 #include "hw/dos.h"
 #include "records/resident_data.h"
 #include "records/run_state.h"
+#include "timing/apply.h"
+#include "timing/tables.h"
 
 namespace {
 
@@ -112,4 +114,19 @@ void backup_configuration() {
 void restore_configuration() {
     uint8_t* bytes = config_block().bytes();
     for (uint16_t i = 0; i < CONFIG_BACKUP_SIZE; ++i) bytes[i] = backup_buffer[i];
+}
+
+// A monitor number that names nothing is damage of the same kind as a wrong checksum: it falls back
+// to the first monitor, which is what a new program file holds. Number 28 stays: it has no record,
+// but the report knows it (every mode listed), so a file may carry it; its timings are rebuilt,
+// where needed, from the first monitor's class.
+bool repair_configuration() {
+    ConfigBlock& block = config_block();
+    bool altered = verify_and_update_checksum();
+    if (block.monitor_index > REPORT_ALL_MONITOR) {
+        block.monitor_index = 0;
+        altered = true;
+    }
+    if (altered) apply_timing_class(monitor_record(block.monitor_index).timing_class);
+    return altered;
 }

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <exception>
@@ -101,7 +102,17 @@ int run(int argc, char** argv) {
         link.say_where_files_landed();
     } catch (const sim::KeySourceEnded&) {
         link.finish();
-        fprintf(stderr, "ogxmode: end of input while waiting for a key; the machine state is not saved\n");
+        if (const char* keep = std::getenv("OGXMODE_KEEP_SCREEN"); keep && *keep) {
+            // For pictures of a screen that waits for a key (scripts/make_pictures.sh): the machine
+            // is stored as it stands, mid-run; a machine kept for that alone.
+            hold_ending_signals();
+            machine.host = nullptr;
+            dir.save(machine);
+            fprintf(stderr, "ogxmode: end of input while waiting for a key; the machine is stored as it stands "
+                            "(OGXMODE_KEEP_SCREEN)\n");
+        } else {
+            fprintf(stderr, "ogxmode: end of input while waiting for a key; the machine state is not saved\n");
+        }
         code = EXIT_INPUT_ENDED;
     } catch (...) {
         link.finish();

@@ -66,10 +66,6 @@ bool extract_resident_part(const std::vector<uint8_t>& file, uint8_t* out, std::
     return true;
 }
 
-namespace {
-
-// The whole program file. Non-blocking, and only a regular file is read: a FIFO or a device in the
-// file's place would otherwise hold the run for ever.
 bool read_program_file(const std::filesystem::path& file, std::vector<uint8_t>& data, std::string& error) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
@@ -97,8 +93,6 @@ bool read_program_file(const std::filesystem::path& file, std::vector<uint8_t>& 
     }
     return true;
 }
-
-}  // namespace
 
 bool load_program(const std::filesystem::path& file, std::string& error, std::string* notice) {
     std::vector<uint8_t> data;

@@ -22,6 +22,10 @@ constexpr size_t RESIDENT_CONFIG_PART = 32 + 772;
 // out. On a damaged image returns false with a message naming the fault; out is then untouched.
 bool extract_resident_part(const std::vector<uint8_t>& file, uint8_t* out, std::string& error);
 
+// The whole file. Non-blocking, and only a regular file is read: a FIFO or a device in the file's
+// place would otherwise hold the run for ever. False with a message naming the file.
+bool read_program_file(const std::filesystem::path& file, std::vector<uint8_t>& data, std::string& error);
+
 // Reads the program file and copies its resident part into `resident`. False with a message when
 // the file is missing, unreadable or not a loadable program; `resident` is then untouched.
 // A file whose video hook is not this build's (the generated stand-in of older machines, another

@@ -211,17 +211,8 @@ void program_main(int argc, char** argv) {
     initialise_run_state();
 
     // A block altered outside the program gets the configured monitor's timings back, in memory
-    // only. A monitor number that names nothing is damage of the same kind: it falls back to the
-    // first monitor, which is what a new program file holds. Number 28 stays: it has no record,
-    // but the report knows it (every mode listed), so a file may carry it; its timings are
-    // rebuilt, where needed, from the first monitor's class.
-    ConfigBlock& block = config_block();
-    bool altered = verify_and_update_checksum();
-    if (block.monitor_index > REPORT_ALL_MONITOR) {
-        block.monitor_index = 0;
-        altered = true;
-    }
-    if (altered) apply_timing_class(monitor_record(block.monitor_index).timing_class);
+    // only.
+    repair_configuration();
 
     // A save refused at the prompt puts the backup back. The interactive start takes it again
     // before the menus change anything; taking it here as well gives a refusal on the command

@@ -9,6 +9,7 @@
 //   ogxsim run PROGRAM [WORDS...]    a DOS program from drive C: on the simulated PC's CPU
 //   ogxsim view                 the display on the terminal, as ogxmode shows it, until Esc or q
 //   ogxsim pattern MODE         a graphics mode with the program's centering test pattern
+//   ogxsim config, modeline, floppy: program files and their timings (tools/ogxsim_config.cpp)
 //
 // Every command takes --machine DIR and --help. Bad arguments: a message on standard error, exit 2.
 #include <cctype>
@@ -47,6 +48,7 @@
 #include "term/monitor_feed.h"
 #include "term/view.h"
 #include "timing/tables.h"
+#include "tools/ogxsim_config.h"
 
 namespace {
 
@@ -705,6 +707,7 @@ const std::vector<Entry>& commands() {
 void general_usage(FILE* out) {
     fprintf(out, "usage: ogxsim COMMAND [options]\n\ncommands:\n");
     for (const Entry& e : commands()) fprintf(out, "  %-7s %s\n", e.command.name, e.command.synopsis);
+    tools::file_commands_usage(out);
     fprintf(out, "\n'ogxsim COMMAND --help' says more; 'ogxsim --version' gives the version.\n");
 }
 
@@ -736,6 +739,7 @@ int run(int argc, char** argv) {
         printf("ogxsim %s\n", host::VERSION);
         return 0;
     }
+    if (int code = 0; tools::run_file_command(name, argc, argv, code)) return code;
     const Entry* entry = nullptr;
     for (const Entry& e : commands())
         if (name == e.command.name) entry = &e;
