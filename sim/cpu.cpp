@@ -27,6 +27,7 @@ constexpr uint32_t CONVENTIONAL_END = VIDEO_START;
 constexpr uint32_t SERVICE_AREA = 0xFE000;   // the ROM's native entries and return address lie above
 constexpr uint32_t RETURN_LINEAR = (static_cast<uint32_t>(ROM_SEGMENT) << 4) + ROM_RETURN_OFFSET;
 constexpr int MAX_DEPTH = 16;
+constexpr int HANDLER_RESERVE = 4;           // frames kept for handlers below the deepest program
 constexpr uint64_t SLICE = 1000000;          // instructions between looks at Ctrl-C
 
 // A native caller's handler runs on a stack at the top of DOS's own block.
@@ -487,5 +488,7 @@ uint64_t Cpu::instructions() const {
 }
 
 bool Cpu::active() const { return impl_->depth > 0; }
+
+bool Cpu::room_for_program() const { return impl_->depth + 1 + HANDLER_RESERVE <= MAX_DEPTH; }
 
 }  // namespace sim

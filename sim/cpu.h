@@ -51,6 +51,9 @@ public:
     uint64_t instructions() const;
     // Whether emulated code is running (possibly inside a native service it called).
     bool active() const;
+    // Whether one more program can run inside the code running now, with room left for the
+    // handlers in memory that its own calls may reach. EXEC answers "not enough memory" otherwise.
+    bool room_for_program() const;
 
 private:
     struct Impl;

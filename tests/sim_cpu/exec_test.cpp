@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         CpuTest::SetUp();
         machine.host = &capture;
-        for (const char* name : {"HELLO.COM", "HELLO.EXE", "PARENT.COM", "TSR.COM"}) {
+        for (const char* name : {"HELLO.COM", "HELLO.EXE", "PARENT.COM", "TSR.COM", "SELF.COM"}) {
             const std::string bytes = test_program(name);
             ASSERT_FALSE(bytes.empty()) << name;
             put_file(name, bytes);
@@ -118,6 +118,20 @@ TEST_F(ExecTest, AProgramExecsChildrenAndTheCommandInterpreter) {
     const auto before = arena();
     EXPECT_EQ(machine.exec_program("PARENT.COM", ""), 8);   // HELLO.COM's 7, plus one
     EXPECT_EQ(capture.output, "Hello from a .COM: a b c\r\nhi\r\n");
+    EXPECT_TRUE(same(arena(), before));
+}
+
+// A program that EXECs itself, directly or through COMMAND.COM /C: the EXEC that cannot be served
+// fails with "not enough memory" (the command interpreter says so), and the chain unwinds.
+TEST_F(ExecTest, ExecDeeperThanTheCpuCanNestFailsAndTheChainUnwinds) {
+    const auto before = arena();
+    EXPECT_EQ(machine.exec_program("SELF.COM", ""), 0);
+    EXPECT_EQ(capture.output.substr(capture.output.size() - 2), "E8") << capture.output;
+    EXPECT_GE(capture.output.size(), 2u + 8);
+    EXPECT_TRUE(same(arena(), before));
+    capture.output.clear();
+    EXPECT_EQ(machine.exec_program("SELF.COM", " C"), 0);
+    EXPECT_NE(capture.output.find("Program too big to fit in memory"), std::string::npos) << capture.output;
     EXPECT_TRUE(same(arena(), before));
 }
 
