@@ -163,7 +163,7 @@ void install_resident() {
         dos_print(already_message);
         program_exit(0);
     }
-    attach_hook();
+    chain_hook();
     dos_print(installed_message);
     Regs stay;
     stay.ax = 0x3100;

@@ -42,11 +42,19 @@ constexpr uint32_t SERVICE_RESULT_FLAGS = FLAG_CARRY | FLAG_ZERO;   // what a na
 
 // Ctrl-C: while instructions are being emulated it stops the emulated code; otherwise (a key wait
 // inside a service, native code) the handler that was there before takes it.
+// At a DOS prompt the first Ctrl-C is a key for DOS (it waits in g_ctrl_c_key until the keyboard
+// takes it); one more before that happens takes the usual way.
 volatile sig_atomic_t g_emulating = 0;
 volatile sig_atomic_t g_interrupted = 0;
+volatile sig_atomic_t g_ctrl_c_as_key = 0;
+volatile sig_atomic_t g_ctrl_c_key = 0;
 struct sigaction g_previous_sigint;
 
 void on_sigint(int sig) {
+    if (g_ctrl_c_as_key && !g_ctrl_c_key) {
+        g_ctrl_c_key = 1;
+        return;
+    }
     if (g_emulating) {
         g_interrupted = 1;
         return;
@@ -488,6 +496,22 @@ uint64_t Cpu::instructions() const {
 }
 
 bool Cpu::active() const { return impl_->depth > 0; }
+
+CtrlCAsKey::CtrlCAsKey() : previous_(g_ctrl_c_as_key) {
+    install_sigint_once();
+    g_ctrl_c_as_key = 1;
+}
+
+CtrlCAsKey::~CtrlCAsKey() {
+    g_ctrl_c_as_key = previous_;
+    if (!previous_) g_ctrl_c_key = 0;
+}
+
+bool take_ctrl_c_key() {
+    if (!g_ctrl_c_key) return false;
+    g_ctrl_c_key = 0;
+    return true;
+}
 
 bool Cpu::room_for_program() const { return impl_->depth + 1 + HANDLER_RESERVE <= MAX_DEPTH; }
 

@@ -60,6 +60,22 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// While one lives (a DOS prompt and the programs run from it), Ctrl-C on the host (SIGINT) is the
+// Ctrl-C key of the simulated keyboard, for DOS to answer (^C, INT 23h), rather than the end of the
+// run. A second Ctrl-C before the keyboard has taken the first ends the run as elsewhere.
+class CtrlCAsKey {
+public:
+    CtrlCAsKey();
+    ~CtrlCAsKey();
+    CtrlCAsKey(const CtrlCAsKey&) = delete;
+    CtrlCAsKey& operator=(const CtrlCAsKey&) = delete;
+
+private:
+    int previous_;
+};
+// A Ctrl-C turned into a key since the last call (the keyboard queues it as 03h).
+bool take_ctrl_c_key();
+
 // The machine's native service entries in the system ROM (segment F000h).
 constexpr uint16_t ROM_SEGMENT = 0xF000;
 // Where a native caller's call into emulated code returns to: the CPU stops there.

@@ -179,9 +179,6 @@ int Machine::exec_program(const std::string& dos_path, const std::string& tail_t
     dos_write_mcb_name(*this, static_cast<uint16_t>(psp - 1), base.c_str());
     std::memcpy(&memory[static_cast<size_t>(env_segment) * 16], env.data(), env.size());
     dos_write_psp(*this, psp, size, parent, env_segment);
-    for (uint16_t v = 0x22; v <= 0x24; ++v)   // the handlers DOS restores at the program's end
-        for (uint16_t i = 0; i < 4; ++i)
-            write8(psp, static_cast<uint16_t>(0x0A + (v - 0x22) * 4 + i), read8(0, static_cast<uint16_t>(v * 4 + i)));
     for (uint16_t fcb : {0x5C, 0x6C})
         for (uint16_t i = 1; i < 12; ++i) write8(psp, static_cast<uint16_t>(fcb + i), ' ');
     write8(psp, 0x80, static_cast<uint8_t>(tail.size()));

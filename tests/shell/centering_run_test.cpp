@@ -145,4 +145,19 @@ TEST_F(CenteringRun, ShellInsideTheUtilityLeavesTheRunningProgramAlone) {
               std::string::npos);
 }
 
+// The DOS build on the simulated CPU: Ctrl-C inside the utility reaches DOS at the program's next
+// console call (^C, INT 23h). While the hook is attached the program owns INT 23h and ignores the
+// break, so it carries on to its normal end and INT 10h leads to the BIOS again.
+TEST_F(CenteringRun, CtrlCInsideTheUtilityOfTheDosBuildIsIgnored) {
+    ASSERT_EQ(run_binary("ogxsim", {"init"}, dir_).exit_code, 0);
+    RunResult r = run_binary("ogxsim", {"run", "C:\\OGXMODE.EXE"}, dir_, INTO_THE_UTILITY + "\x03" + "\x1B\x1B\r");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("^C"), std::string::npos) << r.out;
+    EXPECT_NE(run_binary("ogxsim", {"screen"}, dir_).out.find("Quillon Orvanta GX PCI OGXMODE, Copyright"),
+              std::string::npos)
+        << "the exit banner of a normal end";
+    EXPECT_NE(run_binary("ogxsim", {"show"}, dir_).out.find("INT 10h chain:    F000:F065 the video BIOS\n"),
+              std::string::npos);
+}
+
 }  // namespace
