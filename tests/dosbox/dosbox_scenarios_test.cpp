@@ -502,4 +502,19 @@ TEST_F(DosboxScenario, ShellInsideTheCenteringUtilityLeavesTheRunningProgramAlon
     EXPECT_NE(c_file("P2.TXT").find("COPYENV 0000\r\n"), std::string::npos) << c_file("P2.TXT");
 }
 
+// OGXDIAG.EXE as ogxsim init puts it on drive C: is a program DOS runs: its test screens, the
+// report of each mode, and the usage for an unknown test.
+TEST_F(DosboxScenario, DiagnosticsProgramRunsUnderDos) {
+    prepare_drives(false);
+    fs::copy_file(BUILD / "generated" / "OGXDIAG.EXE", root / "c" / "OGXDIAG.EXE");
+    session("@ECHO OFF\r\n" + with_exit_code("OGXDIAG.EXE mono > C:\\D1.TXT", "1") +
+                with_exit_code("OGXDIAG.EXE BOGUS > C:\\D2.TXT", "2"),
+            false);
+    EXPECT_EQ(c_file("D1.TXT").rfind("Orvanta GX adapter diagnostics - MONO test\r\nMode 007h  80x25 monochrome text  ", 0),
+              0u)
+        << c_file("D1.TXT");
+    EXPECT_EQ(c_file("D2.TXT"), "Usage: OGXDIAG MONO | COLOR | EXT\r\n");
+    EXPECT_EQ(c_file("RC2.TXT").substr(0, 1), "1");
+}
+
 }  // namespace
