@@ -278,7 +278,8 @@ void program_exit(uint8_t code) {
 // ---- Entry --------------------------------------------------------------------------------------
 namespace {
 
-constexpr uint8_t MAX_WORDS = 40;
+// A tail of 126 bytes holds at most 63 words, each one character and a separator.
+constexpr uint8_t MAX_WORDS = 64;
 char program_path[80];
 char command_tail[128];
 char* arguments[MAX_WORDS + 2];

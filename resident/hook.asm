@@ -174,4 +174,10 @@ write_timing_registers:
         ret
 
 hook_end:
-        times   12Fh - (hook_end - hook) db 0
+        times   12Fh - 1 - (hook_end - hook) db 0
+
+; The last byte before the signature: the Ctrl-C (INT 23h) and Ctrl-Break (INT 1Bh) handler of the
+; running program while its hook is attached. A break is ignored, so the program never ends with
+; INT 10h still leading into its memory.
+break_handler:
+        iret

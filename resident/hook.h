@@ -11,7 +11,12 @@
 
 uint16_t resident_image_segment();
 void     publish_resident();
-// INT 10h to the hook, the previous vector kept as its saved previous handler. Returns success.
+// INT 10h to the hook, the previous vector kept as its saved previous handler: what a copy that
+// stays resident needs.
+void     chain_hook();
+// The hook inside the running program: chain_hook, and Ctrl-C (INT 23h) and Ctrl-Break (INT 1Bh)
+// ignored until detach_hook, so that no break ends the program with INT 10h leading into it.
+// Returns success.
 bool     attach_hook();
-// INT 10h back to the saved previous handler. Returns success.
+// INT 10h back to the saved previous handler, INT 23h and INT 1Bh back to theirs. Returns success.
 bool     detach_hook();

@@ -31,6 +31,13 @@ const char already_message[] = "\r\n  Orvanta GX CUSTOM MONITOR is already insta
 const char installed_message[] = "\r\n  Orvanta GX CUSTOM MONITOR is installed.\r\n\n$";
 const char unloaded_message[] = "\r\n  Orvanta GX CUSTOM MONITOR is unloaded from memory.\r\n\n$";
 const char absent_message[] = "\r\n  Orvanta GX CUSTOM MONITOR is not installed.\r\n\n$";
+// A program started from a shell of a running OGXMODE whose hook is attached: a copy installed now
+// would chain into that program's memory, which is freed when it ends.
+const char in_use_message[] = "\r\n  Orvanta GX CUSTOM MONITOR is in use by a running OGXMODE; not installed.\r\n\n$";
+
+constexpr uint16_t PSP_PARENT = 0x16;
+constexpr uint16_t PSP_ENVIRONMENT = 0x2C;
+constexpr uint16_t MAX_PARENTS = 32;   // a longer chain of parents is damaged
 
 void dos_print(const char* text) {
     Regs r;
@@ -44,6 +51,38 @@ uint16_t far_word(uint16_t segment, uint16_t offset) {
                                  (far_read(segment, static_cast<uint16_t>(offset + 1)) << 8));
 }
 
+// The hook that the INT 10h vector leads to when our signature follows it, with the PSP its
+// signature record names; segment 0 when the signature is not there.
+struct SignedHook {
+    InstalledCopy copy;
+    uint16_t psp = 0;
+};
+
+SignedHook hook_in_vector() {
+    Regs r;
+    r.ax = 0x3510;
+    dos_call(r);
+    uint16_t at = static_cast<uint16_t>(r.bx + RESIDENT_HOOK_SIZE);
+    for (uint16_t i = 0; i < SIGNATURE_LENGTH; ++i)
+        if (far_read(r.es, static_cast<uint16_t>(at + i)) != static_cast<uint8_t>(resident.signature_text[i]))
+            return SignedHook{};
+    return SignedHook{InstalledCopy{r.es, r.bx}, far_word(r.es, static_cast<uint16_t>(r.bx + HOOK_TO_PSP))};
+}
+
+// Whether the PSP is the running program's or that of one of its parents (PSP:16h, up to the
+// command interpreter that is its own parent): a program that has not ended, whose hook is only
+// attached while it runs.
+bool program_not_ended(uint16_t psp) {
+    uint16_t p = program_psp();
+    for (uint16_t i = 0; i < MAX_PARENTS && p != 0; ++i) {
+        if (p == psp) return true;
+        uint16_t parent = far_word(p, PSP_PARENT);
+        if (parent == p) break;
+        p = parent;
+    }
+    return false;
+}
+
 }  // namespace
 
 void store_signature_psp(uint16_t psp) {
@@ -52,14 +91,9 @@ void store_signature_psp(uint16_t psp) {
 }
 
 InstalledCopy find_installed_copy() {
-    Regs r;
-    r.ax = 0x3510;
-    dos_call(r);
-    uint16_t at = static_cast<uint16_t>(r.bx + RESIDENT_HOOK_SIZE);
-    for (uint16_t i = 0; i < SIGNATURE_LENGTH; ++i)
-        if (far_read(r.es, static_cast<uint16_t>(at + i)) != static_cast<uint8_t>(resident.signature_text[i]))
-            return InstalledCopy{};
-    return InstalledCopy{r.es, r.bx};
+    SignedHook hook = hook_in_vector();
+    if (hook.copy.segment == 0 || program_not_ended(hook.psp)) return InstalledCopy{};
+    return hook.copy;
 }
 
 void release_program_blocks() {
@@ -71,6 +105,7 @@ void release_program_blocks() {
     uint16_t mcb = lists.bx >= 2 ? far_word(lists.es, static_cast<uint16_t>(lists.bx - 2))
                                  : far_word(static_cast<uint16_t>(lists.es - 1), static_cast<uint16_t>(lists.bx + 14));
     uint16_t psp = program_psp();
+    uint16_t environment = far_word(psp, PSP_ENVIRONMENT);
     for (;;) {
         if (far_read(mcb, 0) != ARENA_BLOCK_MIDDLE) return;
         uint16_t owner = far_word(mcb, 1);
@@ -81,6 +116,11 @@ void release_program_blocks() {
             release.ax = 0x4900;
             release.es = data;
             dos_call(release);   // errors ignored
+            // DOS hands the block to the next program: the prefix no longer names it.
+            if (data == environment && !release.carry()) {
+                far_write(psp, PSP_ENVIRONMENT, 0);
+                far_write(psp, static_cast<uint16_t>(PSP_ENVIRONMENT + 1), 0);
+            }
         }
         // A chain that would run past the top of the address space is damaged: stop there.
         uint32_t next = static_cast<uint32_t>(mcb) + size + 1;
@@ -114,11 +154,16 @@ bool remove_if_installed() {
 
 void install_resident() {
     dos_print(banner_message);
-    if (find_installed_copy().segment != 0) {
+    SignedHook hook = hook_in_vector();
+    if (hook.copy.segment != 0) {
+        if (program_not_ended(hook.psp)) {
+            dos_print(in_use_message);
+            program_exit(1);
+        }
         dos_print(already_message);
         program_exit(0);
     }
-    attach_hook();
+    chain_hook();
     dos_print(installed_message);
     Regs stay;
     stay.ax = 0x3100;

@@ -159,10 +159,13 @@ void show_help() {
     const int16_t n = HELP_LINES;
     int16_t top = section_start();
 
+    // The legend of the screen that called for help (the main one or the centering utility's)
+    // comes back when help closes.
+    const KeyLegend& caller_legend = *shown_legend;
     show_key_legend(help_legend);
     if (open_window(0, 4, 79, 18, 14, 5, 2, 1, banner_text(BANNER_HELP_TITLE)) < 0) {
         // No memory for the window: nothing was covered, so there is nothing to give back.
-        show_key_legend(main_legend);
+        show_key_legend(caller_legend);
         return;
     }
     draw(top);
@@ -196,7 +199,7 @@ void show_help() {
             break;
         case KEY_ESC:
             close_window(1);
-            show_key_legend(main_legend);
+            show_key_legend(caller_legend);
             return;
         default:
             break;

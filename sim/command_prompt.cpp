@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string>
 
+#include "sim/cpu.h"
 #include "sim/dos.h"
 #include "sim/interpreter.h"
 #include "sim/machine.h"
@@ -255,6 +256,7 @@ std::string Interpreter::expand_prompt(const std::string& text) {
 }
 
 int Interpreter::prompt_loop() {
+    const CtrlCAsKey ctrl_c_is_a_key;   // ^C and a new prompt, or INT 23h in a program run here
     interactive_ = true;
     exit_requested_ = false;
     console("\r\nDOS Version 6.22\r\n");

@@ -27,6 +27,7 @@ constexpr uint32_t CONVENTIONAL_END = VIDEO_START;
 constexpr uint32_t SERVICE_AREA = 0xFE000;   // the ROM's native entries and return address lie above
 constexpr uint32_t RETURN_LINEAR = (static_cast<uint32_t>(ROM_SEGMENT) << 4) + ROM_RETURN_OFFSET;
 constexpr int MAX_DEPTH = 16;
+constexpr int HANDLER_RESERVE = 4;           // frames kept for handlers below the deepest program
 constexpr uint64_t SLICE = 1000000;          // instructions between looks at Ctrl-C
 
 // A native caller's handler runs on a stack at the top of DOS's own block.
@@ -41,11 +42,19 @@ constexpr uint32_t SERVICE_RESULT_FLAGS = FLAG_CARRY | FLAG_ZERO;   // what a na
 
 // Ctrl-C: while instructions are being emulated it stops the emulated code; otherwise (a key wait
 // inside a service, native code) the handler that was there before takes it.
+// At a DOS prompt the first Ctrl-C is a key for DOS (it waits in g_ctrl_c_key until the keyboard
+// takes it); one more before that happens takes the usual way.
 volatile sig_atomic_t g_emulating = 0;
 volatile sig_atomic_t g_interrupted = 0;
+volatile sig_atomic_t g_ctrl_c_as_key = 0;
+volatile sig_atomic_t g_ctrl_c_key = 0;
 struct sigaction g_previous_sigint;
 
 void on_sigint(int sig) {
+    if (g_ctrl_c_as_key && !g_ctrl_c_key) {
+        g_ctrl_c_key = 1;
+        return;
+    }
     if (g_emulating) {
         g_interrupted = 1;
         return;
@@ -487,5 +496,23 @@ uint64_t Cpu::instructions() const {
 }
 
 bool Cpu::active() const { return impl_->depth > 0; }
+
+CtrlCAsKey::CtrlCAsKey() : previous_(g_ctrl_c_as_key) {
+    install_sigint_once();
+    g_ctrl_c_as_key = 1;
+}
+
+CtrlCAsKey::~CtrlCAsKey() {
+    g_ctrl_c_as_key = previous_;
+    if (!previous_) g_ctrl_c_key = 0;
+}
+
+bool take_ctrl_c_key() {
+    if (!g_ctrl_c_key) return false;
+    g_ctrl_c_key = 0;
+    return true;
+}
+
+bool Cpu::room_for_program() const { return impl_->depth + 1 + HANDLER_RESERVE <= MAX_DEPTH; }
 
 }  // namespace sim

@@ -51,11 +51,30 @@ public:
     uint64_t instructions() const;
     // Whether emulated code is running (possibly inside a native service it called).
     bool active() const;
+    // Whether one more program can run inside the code running now, with room left for the
+    // handlers in memory that its own calls may reach. EXEC answers "not enough memory" otherwise.
+    bool room_for_program() const;
 
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// While one lives (a DOS prompt and the programs run from it), Ctrl-C on the host (SIGINT) is the
+// Ctrl-C key of the simulated keyboard, for DOS to answer (^C, INT 23h), rather than the end of the
+// run. A second Ctrl-C before the keyboard has taken the first ends the run as elsewhere.
+class CtrlCAsKey {
+public:
+    CtrlCAsKey();
+    ~CtrlCAsKey();
+    CtrlCAsKey(const CtrlCAsKey&) = delete;
+    CtrlCAsKey& operator=(const CtrlCAsKey&) = delete;
+
+private:
+    int previous_;
+};
+// A Ctrl-C turned into a key since the last call (the keyboard queues it as 03h).
+bool take_ctrl_c_key();
 
 // The machine's native service entries in the system ROM (segment F000h).
 constexpr uint16_t ROM_SEGMENT = 0xF000;

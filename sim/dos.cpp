@@ -110,12 +110,16 @@ void write_bytes(Machine& m, uint16_t segment, const std::string& bytes, size_t 
 
 }  // namespace
 
+constexpr uint16_t PSP_SAVED_VECTORS = 0x0A;
+
 void dos_write_psp(Machine& m, uint16_t psp, uint16_t size, uint16_t parent, uint16_t env) {
     for (uint16_t i = 0; i < 0x100; ++i) m.write8(psp, i, 0);
     m.write8(psp, 0x00, 0xCD);              // int 20h
     m.write8(psp, 0x01, 0x20);
     m.write16(psp, 0x02, static_cast<uint16_t>(psp + size));   // first segment beyond the block
     m.write16(psp, 0x16, parent);
+    for (uint16_t i = 0; i < 12; ++i)   // INT 22h-24h: the handlers DOS restores at the program's end
+        m.write8(psp, static_cast<uint16_t>(PSP_SAVED_VECTORS + i), m.read8(0, static_cast<uint16_t>(0x22 * 4 + i)));
     static const uint8_t jft[5] = {0x01, 0x01, 0x01, 0x00, 0x02};
     for (uint16_t i = 0; i < 20; ++i) m.write8(psp, static_cast<uint16_t>(0x18 + i), i < 5 ? jft[i] : 0xFF);
     m.write16(psp, 0x2C, env);
@@ -336,6 +340,9 @@ bool path_arg(const Regs& r, std::string& out) {
 }
 
 void terminate(Machine& m) {
+    for (uint16_t i = 0; i < 12; ++i)   // INT 22h-24h as they were when the program started
+        m.write8(0, static_cast<uint16_t>(0x22 * 4 + i),
+                 m.read8(m.dos.program_psp, static_cast<uint16_t>(PSP_SAVED_VECTORS + i)));
     for (auto& f : m.dos.files) f.reset();
     m.dos.program_running = false;
 }

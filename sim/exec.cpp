@@ -6,6 +6,7 @@
 // its header asks for, and starts at the header's CS:IP with its SS:SP. Both get an environment
 // block (the strings, the word 1 and the program's path) and a PSP with the command tail.
 //
+// EXEC nested deeper than the CPU can run programs fails as DOS fails a load without memory (8).
 // The child runs with the parent's open files; its own end (4Ch, 31h, INT 20h) closes its files
 // and frees its blocks unless it stays resident, and the parent carries on as it was.
 #include <unistd.h>
@@ -103,6 +104,8 @@ int Machine::exec_program(const std::string& dos_path, const std::string& tail_t
     if (uint16_t e = read_program(*this, dos_path, bytes, name, full_path)) return -e;
     std::string tail = tail_text.substr(0, std::min(tail_text.size(), TAIL_LIMIT));
     if (name == "COMMAND.COM") return run_interpreter(*this, tail);
+    // Programs nested as deep as the CPU can run them: DOS has no memory for another one.
+    if (!cpu().room_for_program()) return -DOS_E_NO_MEMORY;
 
     // The file's form and the memory it needs.
     const bool mz = bytes.size() >= 2 && ((bytes[0] == 'M' && bytes[1] == 'Z') || (bytes[0] == 'Z' && bytes[1] == 'M'));
@@ -176,9 +179,6 @@ int Machine::exec_program(const std::string& dos_path, const std::string& tail_t
     dos_write_mcb_name(*this, static_cast<uint16_t>(psp - 1), base.c_str());
     std::memcpy(&memory[static_cast<size_t>(env_segment) * 16], env.data(), env.size());
     dos_write_psp(*this, psp, size, parent, env_segment);
-    for (uint16_t v = 0x22; v <= 0x24; ++v)   // the handlers DOS restores at the program's end
-        for (uint16_t i = 0; i < 4; ++i)
-            write8(psp, static_cast<uint16_t>(0x0A + (v - 0x22) * 4 + i), read8(0, static_cast<uint16_t>(v * 4 + i)));
     for (uint16_t fcb : {0x5C, 0x6C})
         for (uint16_t i = 1; i < 12; ++i) write8(psp, static_cast<uint16_t>(fcb + i), ' ');
     write8(psp, 0x80, static_cast<uint8_t>(tail.size()));

@@ -555,7 +555,6 @@ int Interpreter::program(const std::string& word, const std::string& rest) {
     if (!find_program(word, file)) return error("Bad command or file name");
     std::string name = upper(file.substr(file.find_last_of('\\') + 1));
     if (name == "COMMAND.COM") return nested_interpreter(rest);
-    if (name == "OGXDIAG.EXE") return diagnostics(rest);
 
     // The program's output follows the redirection of the line; on the console it is the output
     // of a child of the interpreter (the screen shows it, the host need not leave the screen).
@@ -605,68 +604,6 @@ int Interpreter::nested_interpreter(const std::string& rest) {
     if (switches == "/K") nested.run_line(args.substr(2));   // runs one command, then prompts
     if (nested.exit_requested_) return 0;
     return nested.prompt_loop();
-}
-
-// The adapter diagnostics program: sets each mode of the test through INT 10h and reports it.
-int Interpreter::diagnostics(const std::string& rest) {
-    std::vector<std::string> p = parameters(rest);
-    std::string test = p.empty() ? "" : upper(p[0]);
-    struct Step { uint16_t mode; bool vesa; const char* what; };
-    static const Step mono[] = {{0x07, false, "80x25 monochrome text"}};
-    static const Step colour[] = {
-        {0x00, false, "40x25 text"}, {0x01, false, "40x25 colour text"},
-        {0x02, false, "80x25 text"}, {0x03, false, "80x25 colour text"},
-        {0x04, false, "320x200 4 colours"}, {0x05, false, "320x200 grey"},
-        {0x06, false, "640x200 2 colours"}, {0x0D, false, "320x200 16 colours"},
-        {0x0E, false, "640x200 16 colours"}, {0x0F, false, "640x350 monochrome"},
-        {0x10, false, "640x350 16 colours"}, {0x11, false, "640x480 2 colours"},
-        {0x12, false, "640x480 16 colours"}, {0x13, false, "320x200 256 colours"},
-        {0x03, false, "80x25 colour text"}};
-    static const Step extended[] = {
-        {0x54, false, "132x43 text"}, {0x55, false, "132x25 text"},
-        {0x101, true, "640x480 256 colours"}, {0x103, true, "800x600 256 colours"},
-        {0x105, true, "1024x768 256 colours"}, {0x03, false, "80x25 colour text"}};
-    const Step* steps = nullptr;
-    size_t count = 0;
-    if (test == "MONO") {
-        steps = mono;
-        count = std::size(mono);
-    } else if (test == "COLOR") {
-        steps = colour;
-        count = std::size(colour);
-    } else if (test == "EXT") {
-        steps = extended;
-        count = std::size(extended);
-    } else {
-        emit("Usage: OGXDIAG MONO | COLOR | EXT\r\n");
-        return 1;
-    }
-    emit("Orvanta GX adapter diagnostics - " + test + " test\r\n");
-    bool all = true;
-    for (size_t i = 0; i < count; ++i) {
-        const Step& s = steps[i];
-        Regs r;
-        bool passed;
-        if (s.vesa) {
-            r.ax = 0x4F02;
-            r.bx = s.mode;
-            m_.int10(r);
-            passed = r.ax == 0x004F;
-        } else {
-            r.ax = s.mode;
-            m_.int10(r);
-            Regs q;
-            q.ax = 0x0F00;
-            m_.int10(q);
-            passed = (q.al() & 0x7F) == s.mode;
-        }
-        all = all && passed;
-        char line[96];
-        std::snprintf(line, sizeof line, "Mode %03Xh  %-22s %s\r\n", s.mode, s.what,
-                      passed ? "passed" : "FAILED");
-        emit(line);
-    }
-    return all ? 0 : 1;
 }
 
 }  // namespace sim::command

@@ -65,7 +65,6 @@ private:
     bool find_program(const std::string& word, std::string& found);
     int program(const std::string& word, const std::string& rest);
     int nested_interpreter(const std::string& rest);
-    int diagnostics(const std::string& rest);
     // A question answered by one key of the answers (upper case); the key is echoed.
     char ask(const std::string& question, const char* answers);
 

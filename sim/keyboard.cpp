@@ -1,6 +1,7 @@
 // Console and keyboard input of the simulated PC: the key queue as DOS and the BIOS read it.
 // The queue holds PC console bytes: a character as it stands, 00h and a scan code for an
 // extended key.
+#include "sim/cpu.h"
 #include "sim/dos.h"
 #include "sim/machine.h"
 
@@ -38,13 +39,16 @@ uint8_t scan_code(uint8_t c) {
 }  // namespace
 
 bool console_byte_ready(Machine& m) {
+    if (take_ctrl_c_key()) m.keys.push_back(0x03);
     if (m.keys.empty() && m.host) m.host->pump_keys(false);
     return !m.keys.empty();
 }
 
 uint8_t console_read_byte(Machine& m) {
+    if (take_ctrl_c_key()) m.keys.push_back(0x03);
     while (m.keys.empty()) {
         bool more = m.host ? m.host->pump_keys(true) : false;
+        if (take_ctrl_c_key()) m.keys.push_back(0x03);
         if (!m.keys.empty()) break;
         if (!more) throw KeySourceEnded{};
     }

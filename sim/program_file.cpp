@@ -21,10 +21,10 @@ const unsigned char PROGRAM_FILE[] = {
 #include "ogxmode_exe.inc"
 };
 
-void put16(std::string& s, size_t at, uint16_t v) {
-    s[at] = static_cast<char>(v & 0xFF);
-    s[at + 1] = static_cast<char>(v >> 8);
-}
+// OGXDIAG.EXE, assembled from sim/ogxdiag.asm.
+const unsigned char DIAGNOSTICS_FILE[] = {
+#include "ogxdiag_exe.inc"
+};
 
 // Deterministic filler standing for program code: a small generator, so that the file looks like
 // a program rather than a block of zeros and is the same in every machine.
@@ -33,31 +33,6 @@ void fill_code(std::string& s, size_t from, size_t to, uint32_t seed) {
         seed = seed * 1103515245u + 12345u;
         s[i] = static_cast<char>(seed >> 16);
     }
-}
-
-// An MZ executable with the load image; header of `header_paragraphs` paragraphs.
-std::string mz_file(const std::string& image, uint16_t header_paragraphs, uint16_t min_alloc,
-                    uint16_t checksum, uint16_t entry_ip, uint16_t stack_pointer) {
-    size_t header = static_cast<size_t>(header_paragraphs) * 16;
-    size_t total = header + image.size();
-    std::string s(header, '\0');
-    s[0] = 'M';
-    s[1] = 'Z';
-    put16(s, 0x02, static_cast<uint16_t>(total % 512));
-    put16(s, 0x04, static_cast<uint16_t>((total + 511) / 512));
-    put16(s, 0x06, 0);                       // relocations
-    put16(s, 0x08, header_paragraphs);
-    put16(s, 0x0A, min_alloc);
-    put16(s, 0x0C, 0xFFFF);                  // max alloc
-    uint16_t image_paragraphs = static_cast<uint16_t>((image.size() + 15) / 16);
-    put16(s, 0x0E, image_paragraphs);        // SS: the stack follows the image
-    put16(s, 0x10, stack_pointer);
-    put16(s, 0x12, checksum);
-    put16(s, 0x14, entry_ip);
-    put16(s, 0x16, 0);                       // CS
-    put16(s, 0x18, 0x001C);                  // relocation table offset
-    put16(s, 0x1A, 0);                       // overlay
-    return s + image;
 }
 
 // Writes the file in the drive folder; an entry of that name that is not a plain file (a link
@@ -92,11 +67,7 @@ std::string program_file_image() {
 uint16_t program_file_id() { return static_cast<uint16_t>(PROGRAM_FILE[0x12] | (PROGRAM_FILE[0x13] << 8)); }
 
 std::string diagnostics_file_image() {
-    std::string image(9 * 1024, '\0');
-    fill_code(image, 0, image.size(), 0xD1A6);
-    const char text[] = "Orvanta GX adapter diagnostics";
-    std::memcpy(&image[0x100], text, sizeof text);
-    return mz_file(image, 2, 0x0100, 0x0000, 0x0000, 0x0400);
+    return std::string(reinterpret_cast<const char*>(DIAGNOSTICS_FILE), sizeof DIAGNOSTICS_FILE);
 }
 
 std::string command_file_image() {

@@ -27,6 +27,7 @@ constexpr Entry ENTRIES[] = {
     {0x20, 0xE000},   // DOS: end the program
     {0x21, 0xE004},   // DOS services
     {0x29, 0xE008},   // DOS: fast console output
+    {0x23, 0xE00C},   // DOS: Ctrl-C, by default the end of the program
 };
 
 constexpr uint16_t DEFAULT_IRET_OFFSET = 0xFF53;   // the system BIOS's default handler
@@ -158,6 +159,25 @@ void fail(Regs& r, uint16_t code) {
     r.ax = code;
 }
 
+// Ctrl-C typed ahead of a DOS console call (the functions that look for it): DOS takes the key,
+// echoes ^C and issues INT 23h. The default handler ends the program; a program's own handler
+// that returns lets the call go on.
+bool ctrl_c_waiting(Machine& m) { return console_byte_ready(m) && m.keys.front() == 0x03; }
+
+void ctrl_c(Machine& m, const Regs& caller) {
+    m.keys.pop_front();
+    m.console_write("^C\r\n", 4, true);
+    const uint16_t offset = m.read16(0, 0x23 * 4), segment = m.read16(0, 0x23 * 4 + 2);
+    const int service = rom_service_at(segment, offset);
+    Regs r = caller;
+    if (service >= 0 || (segment == 0 && offset == 0)) {
+        r.ax = 0x4C00;
+        m.int21(r);   // ends the program
+        return;
+    }
+    m.cpu().interrupt(segment, offset, r);
+}
+
 // 0Ah: a line into the buffer at DS:DX (maximum, count, characters, CR), echoed, with Backspace.
 void buffered_input(Machine& m, Regs& r) {
     const uint8_t room = m.read8(r.ds, r.dx);
@@ -170,6 +190,12 @@ void buffered_input(Machine& m, Regs& r) {
             continue;
         }
         if (c == 0x0D) break;
+        if (c == 0x03) {   // Ctrl-C: the line is dropped; when the program goes on, it starts again
+            m.keys.push_front(c);
+            ctrl_c(m, r);
+            line.clear();
+            continue;
+        }
         if (c == 0x08) {
             if (!line.empty()) {
                 line.pop_back();
@@ -206,6 +232,13 @@ void exec(Machine& m, Regs& r) {
 
 void dos_for_emulated_caller(Machine& m, Regs& r) {
     Dos& d = m.dos;
+    switch (r.ah()) {
+        case 0x01: case 0x02: case 0x08: case 0x09: case 0x0A: case 0x0B:
+            while (ctrl_c_waiting(m)) ctrl_c(m, r);
+            break;
+        default:
+            break;
+    }
     switch (r.ah()) {
         case 0x06:
             if (r.dl() != 0xFF) break;
@@ -355,7 +388,8 @@ void Machine::native_service(uint8_t vector, Regs& r) {
             return keyboard(*this, r);
         case 0x1A:
             return time_of_day(r);
-        case 0x20: {
+        case 0x20:
+        case 0x23: {
             Regs end;
             end.ax = 0x4C00;
             return int21(end);

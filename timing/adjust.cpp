@@ -133,7 +133,7 @@ bool adjustment_key(uint8_t scan) {
             ++a.h_retrace_end;
             return true;
         case SCAN_RIGHT:
-            if (a.h_offset == -H_OFFSET_LIMIT || !((a.h_retrace_start & 0xFF) > a.h_display_end) ||
+            if (a.h_offset == -H_OFFSET_LIMIT || !(a.h_retrace_start > a.h_display_end) ||
                 !(a.h_blank_start < a.h_retrace_start))
                 return false;
             --a.h_offset;

@@ -27,6 +27,7 @@ const KeyLegend centering_legend = {{
     "          [Ctrl-D]: Dos Shell        [Esc]: Exit Operation",
 }};
 
+const KeyLegend* shown_legend = &main_legend;
 bool diagnostics_open = false;
 
 void (*help_plug)() = nullptr;
@@ -205,6 +206,7 @@ void scroll_list(MenuItem* items, uint16_t key) {
 }
 
 void show_key_legend(const KeyLegend& legend) {
+    shown_legend = &legend;
     scroll_region(LEGEND_ROW, LEGEND_COLUMN, LEGEND_ROW + 2, 77, 0, ATTR_NORMAL);
     for (uint16_t i = 0; i < 3; ++i)
         put_text_keep_attr(LEGEND_COLUMN, static_cast<uint16_t>(LEGEND_ROW + i), legend.lines[i]);

@@ -48,6 +48,8 @@ extern const PopupPlace popup_config;     // (42, 2, 1)
 extern const KeyLegend main_legend;
 extern const KeyLegend help_legend;
 extern const KeyLegend centering_legend;
+// The legend on rows 21-23 now, so that a screen drawn over it can show it again.
+extern const KeyLegend* shown_legend;
 
 extern bool diagnostics_open;
 

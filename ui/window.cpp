@@ -3,6 +3,7 @@
 
 #include "ui/heap.h"
 #include "ui/keyboard.h"
+#include "ui/menu.h"
 #include "ui/screen.h"
 #include "ui/text.h"
 
@@ -349,4 +350,5 @@ void reset_toolkit_state() {
     bios_output = 0;
     last_time_shown = 0;
     last_memory_shown = 0;
+    shown_legend = &main_legend;
 }

@@ -460,4 +460,61 @@ TEST_F(DosboxScenario, MonitorWithAnotherMonitorSavesItsClassAndNamesIt) {
     EXPECT_EQ(parse_probe(c_file("P1.TXT")).count_ending("OGXMODE"), 0);
 }
 
+// Every word of a full command tail reaches the program: 45 words before TELL.
+TEST_F(DosboxScenario, LongCommandLineKeepsEveryWord) {
+    std::string words;
+    for (int i = 0; i < 45; ++i) words += "Z ";
+    const std::vector<Step> steps = {{words + "TELL", {ENTER}}};
+    std::vector<ProgramRun> d = dos(steps), h = host(steps);
+    EXPECT_EQ(d[0].code, 0);
+    EXPECT_NE(d[0].out.find("Current Video Mode = 03h"), std::string::npos) << d[0].out;
+    EXPECT_EQ(d[0].out, h[0].out);
+}
+
+// A DOS shell opened with Ctrl-D inside the centering utility (its hook attached), running a batch
+// file (tests/dosbox/batshell.asm stands in for C:\COMMAND.COM): -U there finds no resident copy and
+// MONITOR refuses to chain a copy into the running program, which stays in memory. After the run
+// the vector is DOSBox's again, and a copy installed then has no environment left in its PSP.
+TEST_F(DosboxScenario, ShellInsideTheCenteringUtilityLeavesTheRunningProgramAlone) {
+    prepare_drives(false);
+    configure_monitor(27);
+    fs::copy_file(BUILD / "BATSHELL.COM", root / "c" / "COMMAND.COM");
+    write_file(root / "c" / "SHELL.BAT",
+               "@ECHO OFF\r\nC:\\OGXMODE.EXE -U > C:\\U.TXT\r\nC:\\OGXMODE.EXE MONITOR > C:\\MON.TXT\r\n"
+               "C:\\PROBE.COM > C:\\PS.TXT\r\n");
+    // The missing-board box, the MONITOR page (on the configured monitor 27), down to its C U S T O M
+    // line, into the utility, Ctrl-D, then out of the utility and the program.
+    const std::string keys = "C:\\KEYFEED.COM 1C0D 4D00 5000 1C0D 2004 011B 011B 1C0D\r\n";
+    session("@ECHO OFF\r\nPROBE > C:\\P0.TXT\r\n" + keys + with_exit_code("OGXMODE.EXE > C:\\O1.TXT", "1") +
+                "PROBE > C:\\P1.TXT\r\n" + with_exit_code("OGXMODE.EXE MONITOR > C:\\O2.TXT", "2") +
+                "PROBE > C:\\P2.TXT\r\n",
+            false);
+    EXPECT_EQ(c_file("RC1.TXT").substr(0, 1), "0");
+    EXPECT_EQ(c_file("U.TXT"), CUSTOM_BANNER + "\r\n  Orvanta GX CUSTOM MONITOR is not installed.\r\n\n");
+    EXPECT_EQ(c_file("MON.TXT"),
+              CUSTOM_BANNER + "\r\n  Orvanta GX CUSTOM MONITOR is in use by a running OGXMODE; not installed.\r\n\n");
+    const Probe in_shell = parse_probe(c_file("PS.TXT"));
+    EXPECT_GE(in_shell.count_ending("OGXMODE"), 1) << c_file("PS.TXT");
+    EXPECT_EQ(parse_probe(c_file("P1.TXT")).vector, parse_probe(c_file("P0.TXT")).vector);
+
+    EXPECT_EQ(c_file("RC2.TXT").substr(0, 1), "0");
+    EXPECT_EQ(c_file("O2.TXT"), CUSTOM_BANNER + "\r\n  Orvanta GX CUSTOM MONITOR is installed.\r\n\n");
+    EXPECT_NE(c_file("P2.TXT").find("COPYENV 0000\r\n"), std::string::npos) << c_file("P2.TXT");
+}
+
+// OGXDIAG.EXE as ogxsim init puts it on drive C: is a program DOS runs: its test screens, the
+// report of each mode, and the usage for an unknown test.
+TEST_F(DosboxScenario, DiagnosticsProgramRunsUnderDos) {
+    prepare_drives(false);
+    fs::copy_file(BUILD / "generated" / "OGXDIAG.EXE", root / "c" / "OGXDIAG.EXE");
+    session("@ECHO OFF\r\n" + with_exit_code("OGXDIAG.EXE mono > C:\\D1.TXT", "1") +
+                with_exit_code("OGXDIAG.EXE BOGUS > C:\\D2.TXT", "2"),
+            false);
+    EXPECT_EQ(c_file("D1.TXT").rfind("Orvanta GX adapter diagnostics - MONO test\r\nMode 007h  80x25 monochrome text  ", 0),
+              0u)
+        << c_file("D1.TXT");
+    EXPECT_EQ(c_file("D2.TXT"), "Usage: OGXDIAG MONO | COLOR | EXT\r\n");
+    EXPECT_EQ(c_file("RC2.TXT").substr(0, 1), "1");
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
-; PROBE.COM, a test program for DOS: prints the INT 10h vector and the DOS memory arena, one block
-; a line:
+; PROBE.COM, a test program for DOS: prints the INT 10h vector, the environment word (PSP:2Ch) of
+; the program whose PSP the signature record behind that vector's hook names, and the DOS memory
+; arena, one block a line:
 ;   INT10 SSSS:OOOO
+;   COPYENV EEEE
 ;   MCB SSSS OWNER OOOO SIZE PPPP NAME
 ; With "S" as the first character of its command tail it first sets modes 12h and 03h through INT 10h,
 ; so that a handler in the chain sees mode sets.
@@ -30,6 +32,17 @@ start:
         mov     dl, ':'
         call    put_char
         mov     ax, bx
+        call    hex_word
+        call    new_line
+
+        mov     dx, copy_env_text       ; the signature record's PSP word, 12Fh + 27 bytes after the hook
+        mov     ah, 09h
+        int     21h
+        mov     ax, 3510h
+        int     21h
+        mov     ax, [es:bx+12Fh+27]
+        mov     es, ax
+        mov     ax, [es:2Ch]
         call    hex_word
         call    new_line
 
@@ -123,6 +136,7 @@ new_line:
         jmp     put_char
 
 vector_text     db      'INT10 $'
+copy_env_text   db      'COPYENV $'
 block_text      db      'MCB $'
 owner_text      db      ' OWNER $'
 size_text       db      ' SIZE $'

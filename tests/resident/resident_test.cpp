@@ -116,6 +116,7 @@ TEST_F(ResidentRun, MonitorKeepsTheProgramsOwnResidentPartInTheChain) {
             EXPECT_NE(b.owner, psp) << std::hex << b.mcb;
         }
     }
+    EXPECT_EQ(machine.read16(psp, 0x2C), 0) << "the prefix still names the freed environment";
 
     // The copy is the program's data as it stood: the block loaded from the file, the handler that
     // was in the vector, the PSP in the signature record.
@@ -311,6 +312,7 @@ TEST_F(MemoryWalk, FreesTheProgramsOtherBlocksAndStopsAtTheFirstThatIsNotM) {
         if (cut) machine.write8(static_cast<uint16_t>(b - 1), 0, 'Z');
         release_program_blocks();
         EXPECT_EQ(owner_of(environment), 0);
+        EXPECT_EQ(machine.read16(psp, 0x2C), 0);
         EXPECT_EQ(owner_of(a), 0);
         EXPECT_EQ(owner_of(b), 0x0222);
         EXPECT_EQ(owner_of(c), cut ? psp : 0);

@@ -133,6 +133,18 @@ TEST_F(CenteringTest, TimingScreenStartsOnTheEntryAndRemembersPolarities) {
     EXPECT_EQ(mode_screens[9].selected, 0);
 }
 
+// Help opened on the timing screen gives the centering legend back when it closes.
+TEST_F(CenteringTest, HelpClosesToTheCenteringLegend) {
+    show_key_legend(main_legend);
+    selected_mode = 1;
+    type(F1 + ESC + ESC);
+    choose_timing();
+    for (int i = 0; i < 3; ++i) {
+        const std::string line = centering_legend.lines[i];
+        EXPECT_EQ(text_at(21 + i, 4, line.size()), line);
+    }
+}
+
 // A saved adjustment of 800x600x256: check mark on the item, the monitor mark on the last monitor,
 // monitor 27, the configuration changed, state bit 5; the hook is attached only while the utility runs.
 TEST_F(CenteringTest, SavedAdjustmentMakesTheCustomMonitorConfigured) {

@@ -60,6 +60,7 @@ TEST_F(DiagnosticsTest, MenuShowsTheListChosenAtStart) {
 TEST_F(DiagnosticsTest, RunningATestComesBackToTheSameScreenInTextMode) {
     paint_screen();
     Screen before = snapshot();
+    type(repeat(" ", 15));   // a key moves each of the 15 test screens on
     run_diagnostics("COLOR");
     EXPECT_EQ(machine.read8(0, 0x449), 3);
     EXPECT_TRUE(same_screen(snapshot(), before));
@@ -146,7 +147,7 @@ struct ShellKeys : sim::HostLink {
 TEST_F(DiagnosticsTest, DosShellComesBackToTheSameScreenCursorAndDirectory) {
     ShellKeys user;
     user.machine = &machine;
-    user.keys = "cd \\\rogxdiag ext >nul\recho done\rEXIT\r";
+    user.keys = "cd \\\rogxdiag ext >nul\r" + std::string(6, ' ') + "echo done\rEXIT\r";   // a key for each test screen
     machine.host = &user;
     ASSERT_EQ(dos_change_directory("C:\\DOS"), 0);
     paint_screen();

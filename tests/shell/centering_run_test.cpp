@@ -62,14 +62,30 @@ protected:
         size_t at = static_cast<size_t>((file.at(8) | (file.at(9) << 8)) * 16 + 32);
         return std::vector<uint8_t>(file.begin() + at, file.begin() + at + CONFIG_BLOCK_SIZE);
     }
+    // The program file names the monitor (its block's checksum kept right).
+    void configure_monitor(uint8_t index) const {
+        const fs::path file = dir_ / "drive_c" / "OGXMODE.EXE";
+        std::ifstream in(file, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        const size_t at = static_cast<size_t>((static_cast<uint8_t>(bytes.at(8)) | (static_cast<uint8_t>(bytes.at(9)) << 8)) * 16 + 32);
+        bytes[at + 441] = static_cast<char>(index);
+        uint8_t sum = 0;
+        for (size_t i = 0; i < 454; ++i) sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(bytes[at + i]));
+        bytes[at + 767] = static_cast<char>(0 - sum);
+        std::ofstream(file, std::ios::binary) << bytes;
+    }
     fs::path dir_, reference_;
 };
+
+// The keys that open the centering utility's mode table: the MONITOR page, down to its last line.
+const std::string INTO_THE_UTILITY = ext('M') + repeat(ext('P'), 28) + "\r";
 
 // MONITOR page, the C U S T O M line, 640x480x256, Enter on its first timing, Up x3 and Left x2,
 // Enter, Esc, Esc, Enter at the save prompt.
 TEST_F(CenteringRun, SavedAdjustmentReachesTheProgramFile) {
     ASSERT_EQ(run_binary("ogxsim", {"init"}, dir_).exit_code, 0);
-    const std::string keys = ext('M') + repeat(ext('P'), 28) + "\r" + ext('M') + "\r" + "\r" +
+    const std::string keys = INTO_THE_UTILITY + ext('M') + "\r" + "\r" +
                              repeat(ext('H'), 3) + repeat(ext('K'), 2) + "\r" + "\x1B" + "\x1B" + "\r";
     RunResult r = run_binary("ogxmode", {}, dir_, keys);
     ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -103,6 +119,45 @@ TEST_F(CenteringRun, SavedAdjustmentReachesTheProgramFile) {
     ASSERT_GE(live.size(), 0x17u);
     EXPECT_EQ(live[0x04], image[4]);
     EXPECT_EQ(live[0x10], image[9]);
+}
+
+// A shell opened inside the utility (Ctrl-D): the hook the utility attached is no resident copy, so
+// -U there finds none and MONITOR installs nothing that would chain into the running program.
+// Both end normally, MEM still lists the running program, and after the run INT 10h is the BIOS's.
+TEST_F(CenteringRun, ShellInsideTheUtilityLeavesTheRunningProgramAlone) {
+    ASSERT_EQ(run_binary("ogxsim", {"init"}, dir_).exit_code, 0);
+    configure_monitor(27);
+    const std::string keys = INTO_THE_UTILITY + "\x04" + "OGXMODE -U\rMEM\rOGXMODE MONITOR\rexit\r" + "\x1B\x1B\r";
+    RunResult r = run_binary("ogxmode", {}, dir_, keys);
+    ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
+    const size_t unload = r.out.find("C:\\>OGXMODE -U");
+    const size_t mem = r.out.find("C:\\>MEM");
+    const size_t monitor = r.out.find("C:\\>OGXMODE MONITOR");
+    ASSERT_TRUE(unload != std::string::npos && mem != std::string::npos && monitor != std::string::npos) << r.out;
+    EXPECT_NE(r.out.substr(unload, mem - unload).find("CUSTOM MONITOR is not installed."), std::string::npos) << r.out;
+    std::istringstream listing(r.out.substr(mem, monitor - mem));
+    int program_blocks = 0;
+    for (std::string line; std::getline(listing, line);) program_blocks += line.find("OGXMODE") != std::string::npos;
+    EXPECT_EQ(program_blocks, 2) << "environment and program block of the running program\n" << r.out;
+    EXPECT_NE(r.out.find("CUSTOM MONITOR is in use by a running OGXMODE; not installed.", monitor), std::string::npos)
+        << r.out;
+    EXPECT_NE(run_binary("ogxsim", {"show"}, dir_).out.find("INT 10h chain:    F000:F065 the video BIOS\n"),
+              std::string::npos);
+}
+
+// The DOS build on the simulated CPU: Ctrl-C inside the utility reaches DOS at the program's next
+// console call (^C, INT 23h). While the hook is attached the program owns INT 23h and ignores the
+// break, so it carries on to its normal end and INT 10h leads to the BIOS again.
+TEST_F(CenteringRun, CtrlCInsideTheUtilityOfTheDosBuildIsIgnored) {
+    ASSERT_EQ(run_binary("ogxsim", {"init"}, dir_).exit_code, 0);
+    RunResult r = run_binary("ogxsim", {"run", "C:\\OGXMODE.EXE"}, dir_, INTO_THE_UTILITY + "\x03" + "\x1B\x1B\r");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("^C"), std::string::npos) << r.out;
+    EXPECT_NE(run_binary("ogxsim", {"screen"}, dir_).out.find("Quillon Orvanta GX PCI OGXMODE, Copyright"),
+              std::string::npos)
+        << "the exit banner of a normal end";
+    EXPECT_NE(run_binary("ogxsim", {"show"}, dir_).out.find("INT 10h chain:    F000:F065 the video BIOS\n"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         CpuTest::SetUp();
         machine.host = &capture;
-        for (const char* name : {"HELLO.COM", "HELLO.EXE", "PARENT.COM", "TSR.COM"}) {
+        for (const char* name : {"HELLO.COM", "HELLO.EXE", "PARENT.COM", "TSR.COM", "SELF.COM", "BREAK.COM"}) {
             const std::string bytes = test_program(name);
             ASSERT_FALSE(bytes.empty()) << name;
             put_file(name, bytes);
@@ -119,6 +119,37 @@ TEST_F(ExecTest, AProgramExecsChildrenAndTheCommandInterpreter) {
     EXPECT_EQ(machine.exec_program("PARENT.COM", ""), 8);   // HELLO.COM's 7, plus one
     EXPECT_EQ(capture.output, "Hello from a .COM: a b c\r\nhi\r\n");
     EXPECT_TRUE(same(arena(), before));
+}
+
+// A program that EXECs itself, directly or through COMMAND.COM /C: the EXEC that cannot be served
+// fails with "not enough memory" (the command interpreter says so), and the chain unwinds.
+TEST_F(ExecTest, ExecDeeperThanTheCpuCanNestFailsAndTheChainUnwinds) {
+    const auto before = arena();
+    EXPECT_EQ(machine.exec_program("SELF.COM", ""), 0);
+    EXPECT_EQ(capture.output.substr(capture.output.size() - 2), "E8") << capture.output;
+    EXPECT_GE(capture.output.size(), 2u + 8);
+    EXPECT_TRUE(same(arena(), before));
+    capture.output.clear();
+    EXPECT_EQ(machine.exec_program("SELF.COM", " C"), 0);
+    EXPECT_NE(capture.output.find("Program too big to fit in memory"), std::string::npos) << capture.output;
+    EXPECT_TRUE(same(arena(), before));
+}
+
+// Ctrl-C typed ahead of a DOS console call: DOS echoes ^C and issues INT 23h. By default that ends
+// the program; a program's own handler that returns lets it go on, and its end gives INT 23h back.
+// The echo of "a" is the call that finds the Ctrl-C behind it.
+TEST_F(ExecTest, CtrlCAtADosCallGoesThroughInt23h) {
+    const uint32_t default_handler = machine.read16(0, 0x8C) | static_cast<uint32_t>(machine.read16(0, 0x8E)) << 16;
+    for (char c : std::string("a\x03" "b\r")) machine.keys.push_back(static_cast<uint8_t>(c));
+    EXPECT_EQ(machine.exec_program("BREAK.COM", ""), 0);
+    EXPECT_EQ(capture.output, "^C\r\n");
+    machine.keys.clear();
+    capture.output.clear();
+
+    for (char c : std::string("a\x03" "b\r")) machine.keys.push_back(static_cast<uint8_t>(c));
+    EXPECT_EQ(machine.exec_program("BREAK.COM", " H"), 5);
+    EXPECT_EQ(capture.output, "^C\r\n!ab");
+    EXPECT_EQ(machine.read16(0, 0x8C) | static_cast<uint32_t>(machine.read16(0, 0x8E)) << 16, default_handler);
 }
 
 TEST_F(ExecTest, KeepResidentLeavesTheBlockAndItsHookInPlace) {

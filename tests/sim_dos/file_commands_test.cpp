@@ -226,6 +226,7 @@ TEST_F(FileCommandsTest, PathAndPromptSetTheEnvironment) {
     EXPECT_EQ(run("path ;", 0), "");
     EXPECT_EQ(run("path", 0), "No Path\r\n");
     EXPECT_EQ(run("ogxdiag ext", 1), "Bad command or file name\r\n");
+    for (int i = 0; i < 6; ++i) machine.keys.push_back(' ');   // a key for each of its test screens
     EXPECT_EQ(run("\\dos\\..\\ogxdiag ext >nul", 0), "");   // a path still finds the program
     EXPECT_EQ(run("prompt [$p]", 0), "");
     std::string value;

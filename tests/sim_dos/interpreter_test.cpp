@@ -170,9 +170,28 @@ TEST_F(InterpreterTest, MemReportsTheArena) {
     EXPECT_NE(run("mem").find(line), std::string::npos);
 }
 
-TEST_F(InterpreterTest, DiagnosticsProgramIsFoundInTheCurrentDirectory) {
+// The diagnostics program is a program like any other: typed at the prompt or started by EXEC it
+// runs on the CPU, shows each mode's test screen and moves on at a key (or after about a second).
+TEST_F(InterpreterTest, DiagnosticsProgramRunsLikeAnyProgram) {
+    auto keys = [this](int n) {
+        for (int i = 0; i < n; ++i) machine.keys.push_back(' ');
+    };
+    keys(1);
     EXPECT_EQ(shown("OGXDIAG MONO >nul"), "");
-    EXPECT_NE(shown("ogxdiag.exe COLOR").find("Mode 013h"), std::string::npos);
+    EXPECT_TRUE(machine.keys.empty()) << "the key moved the test on";
+    EXPECT_EQ(machine.read8(0, 0x449), 0x07);
+    EXPECT_EQ(row_text(0, 0xB000).substr(0, 21), "80x25 monochrome text") << "the test screen's title";
+    EXPECT_EQ(row_text(2, 0xB000).substr(0, 4), std::string("\0 \x01 ", 4)) << "its character table";
+
+    keys(15);
+    const std::string colour = shown("ogxdiag.exe COLOR");
+    EXPECT_NE(colour.find("Mode 013h  320x200 256 colours    passed\r\n"), std::string::npos) << colour;
+    keys(15);
+    host.output.clear();
+    EXPECT_EQ(machine.exec_program("C:\\OGXDIAG.EXE", " color"), 0);
+    EXPECT_EQ(host.output, colour) << "EXEC runs the same program";
+    EXPECT_EQ(machine.read8(0, 0x449), 0x03);
+
     EXPECT_EQ(run("OGXDIAG BOGUS", 1), "Usage: OGXDIAG MONO | COLOR | EXT\r\n");
     fs::remove(drive() / "OGXDIAG.EXE");
     EXPECT_EQ(run("OGXDIAG MONO >nul", 1), "Bad command or file name\r\n");

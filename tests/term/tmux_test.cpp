@@ -133,4 +133,29 @@ TEST_F(TmuxRun, TheShellBannerKeepsItsColours) {
     wait_for("run ended:");
 }
 
+// Ctrl-C at the DOS prompt of the shell (Ctrl-D) is DOS's: "^C" and a new prompt; a program run
+// there is broken off through INT 23h and the prompt comes back. The run itself goes on.
+TEST_F(TmuxRun, CtrlCAtTheDosPromptIsDosBreak) {
+    start_session("printf '\\r' | " + ogxmode() + " TELL >/dev/null; " + ogxmode() + "; echo \"run ended: $?\"", 80, 25);
+    ASSERT_NE(wait_for("Exit Operation").find("Exit Operation"), std::string::npos);
+    tmux("send-keys -t run C-d");
+    ASSERT_NE(wait_for("C:\\>").find("C:\\>"), std::string::npos) << pane();
+    tmux("send-keys -t run dir C-c");
+    std::string screen = wait_for("C:\\>dir^C\nC:\\>");
+    EXPECT_NE(screen.find("C:\\>dir^C\nC:\\>"), std::string::npos) << screen;
+
+    tmux("send-keys -t run OGXMODE Enter");
+    ASSERT_NE(wait_for("Exit Operation").find("Exit Operation"), std::string::npos) << pane();
+    tmux("send-keys -t run C-c");
+    screen = "\n" + wait_for("C:\\>");   // the program's screen stays, with ^C and the prompt over it
+    EXPECT_NE(screen.find("\n^C"), std::string::npos) << "the program run from the prompt is broken off:\n" << screen;
+    EXPECT_NE(screen.find("\nC:\\>"), std::string::npos) << screen;
+
+    tmux("send-keys -t run exit Enter");
+    ASSERT_NE(wait_for("Exit Operation").find("Exit Operation"), std::string::npos) << pane();
+    tmux("send-keys -t run Escape");
+    screen = wait_for("run ended:");
+    EXPECT_NE(screen.find("run ended: 0"), std::string::npos) << screen;
+}
+
 }  // namespace

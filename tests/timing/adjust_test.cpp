@@ -118,6 +118,16 @@ TEST_F(AdjustTest, ArrowKeysStopAtTheirLimits) {
     }
 }
 
+// A retrace start past 255 (after the line was lengthened) is compared whole with the display end:
+// Right still moves it back.
+TEST_F(AdjustTest, RightComparesTheWholeRetraceStart) {
+    TimingEntry e = adjust(keys(SCAN_RIGHT, 2) + ENTER, [] {
+        crtc_write(0x04, 0x04);
+        crtc_update(0x5D, 0xEF, 0x10);
+    });
+    EXPECT_EQ(h_retrace_start(e.registers), 0x102);
+}
+
 // Insert / Delete and Page Up / Page Down change the totals and blank ends; past the range of its
 // field a total wraps within that field and no other bit changes.
 TEST_F(AdjustTest, TotalsChangeOnlyTheirOwnBits) {
