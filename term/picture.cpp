@@ -38,7 +38,7 @@ ChafaPixelMode pixel_mode(PictureProtocol protocol) {
 
 // A canvas with the picture drawn on it; null for an empty picture or size.
 ChafaCanvas* draw_canvas(const sim::Picture& picture, int columns, int rows, ChafaPixelMode pixels,
-                         SymbolColours colours, int cell_width, int cell_height) {
+                         SymbolColours colours, int cell_width, int cell_height, bool ascii = false) {
     if (picture.width == 0 || picture.height == 0 || columns <= 0 || rows <= 0) return nullptr;
     ChafaCanvasConfig* config = chafa_canvas_config_new();
     chafa_canvas_config_set_geometry(config, columns, rows);
@@ -47,8 +47,11 @@ ChafaCanvas* draw_canvas(const sim::Picture& picture, int columns, int rows, Cha
                                                                                   : CHAFA_CANVAS_MODE_TRUECOLOR);
     if (cell_width > 0 && cell_height > 0) chafa_canvas_config_set_cell_geometry(config, cell_width, cell_height);
     ChafaSymbolMap* symbols = chafa_symbol_map_new();
-    chafa_symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE |
-                                                                       CHAFA_SYMBOL_TAG_BRAILLE));
+    chafa_symbol_map_add_by_tags(symbols, ascii ? static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_ASCII |
+                                                                               CHAFA_SYMBOL_TAG_SPACE)
+                                                : static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK |
+                                                                               CHAFA_SYMBOL_TAG_SPACE |
+                                                                               CHAFA_SYMBOL_TAG_BRAILLE));
     chafa_canvas_config_set_symbol_map(config, symbols);
     // A picture of the simulated screen has flat colours: no dithering, no contrast stretching.
     chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
@@ -140,12 +143,12 @@ PictureCaps detect_picture_caps(int terminal_colours) {
     return caps;
 }
 
-SymbolFrame render_symbols(const sim::Picture& picture, int columns, int rows, SymbolColours colours) {
+SymbolFrame render_symbols(const sim::Picture& picture, int columns, int rows, SymbolColours colours, bool ascii) {
     SymbolFrame frame;
     frame.columns = columns > 0 ? columns : 0;
     frame.rows = rows > 0 ? rows : 0;
     frame.cells.assign(static_cast<size_t>(frame.columns * frame.rows), SymbolCell{' ', black(colours), black(colours)});
-    ChafaCanvas* canvas = draw_canvas(picture, frame.columns, frame.rows, CHAFA_PIXEL_MODE_SYMBOLS, colours, 0, 0);
+    ChafaCanvas* canvas = draw_canvas(picture, frame.columns, frame.rows, CHAFA_PIXEL_MODE_SYMBOLS, colours, 0, 0, ascii);
     if (!canvas) return frame;
     for (int y = 0; y < frame.rows; ++y)
         for (int x = 0; x < frame.columns; ++x) {
@@ -163,6 +166,7 @@ SymbolFrame render_symbols(const sim::Picture& picture, int columns, int rows, S
             }
             // The empty braille pattern shows only its background, as a blank does in one byte.
             if (cell.symbol == 0 || cell.symbol == 0x2800) cell.symbol = ' ';
+            if (ascii && cell.symbol >= 0x7F) cell.symbol = ' ';   // never more than 7 bits
         }
     chafa_canvas_unref(canvas);
     return frame;
