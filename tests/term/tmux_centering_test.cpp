@@ -85,7 +85,7 @@ std::vector<std::string> text_below(const std::string& pane) {
     size_t first = 0;
     while (first < lines.size() && lines[first].find("RED GREEN BLUE") == std::string::npos) ++first;
     std::vector<std::string> text;
-    for (size_t i = first; i < lines.size() && lines[i].find(" | dot clock ") == std::string::npos; ++i) {
+    for (size_t i = first; i < lines.size() && lines[i].find(" MHz | ") == std::string::npos; ++i) {
         const size_t start = lines[i].find_first_not_of(' ');
         text.push_back(start == std::string::npos ? std::string() : lines[i].substr(start));
     }
@@ -170,7 +170,7 @@ TEST_F(TmuxCentering, TheArrowKeysMoveThePatternOnTheTerminal) {
     // lettering as text below, the live mode on the status line.
     wait_for("640 x 480, 256 colours");
     const std::string start = settled();
-    ASSERT_NE(start.find("640 x 480, 256 colours | dot clock 25.175 MHz | 31.5 kHz"), std::string::npos) << start;
+    ASSERT_NE(start.find("640 x 480, 256 colours | 25.175 MHz | 31.5 kHz"), std::string::npos) << start;
     const std::vector<std::string> help = {"RED GREEN BLUE",
                                            "MODE: 640 x 480 256 colors",
                                            "",
@@ -230,7 +230,7 @@ TEST_F(TmuxCentering, TheArrowKeysMoveThePatternOnTheTerminal) {
     keys("Escape");
     screen = wait_for("SYNC POLARITY");
     ASSERT_NE(screen.find("Select 31.5 KHz / 60.0 Hz"), std::string::npos) << screen;
-    EXPECT_EQ(screen.find("256 colours | dot clock"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("256 colours | "), std::string::npos) << screen;
     keys("Escape");
     ASSERT_NE(wait_for("1280  x 1024").find("1280  x 1024"), std::string::npos) << pane();
     keys("Escape");

@@ -39,7 +39,7 @@ TEST_F(TmuxGraphics, Mode12hAppearsAsTheMonitorShowsIt) {
 
     std::string screen = wait_for("640 x 480, 16 colours");
     // The status line on the last row, the live timing in it.
-    ASSERT_NE(screen.find("640 x 480, 16 colours | dot clock 31.450 MHz | 37.8 kHz | 72.0 Hz | sync -/-"),
+    ASSERT_NE(screen.find("640 x 480, 16 colours | 31.450 MHz | 37.8 kHz | 72.0 Hz | sync -/-"),
               std::string::npos)
         << screen;
     // The picture: 24 rows of a 4:3 screen (64 columns, centred), yellow (255, 255, 85: colour 227 of the cube) inside a black border.
@@ -63,7 +63,7 @@ TEST_F(TmuxGraphics, ModeSetByAnOgxmodeKeywordIsShownWithItsTiming) {
                             quoted(machine_.string()) + "; echo \"view ended: $?\"; sleep 60";
     tmux("new-session -d -x 100 -y 40 -s run " + quoted(run));
     const std::string screen = wait_for("640 x 480, 256 colours");
-    ASSERT_NE(screen.find("640 x 480, 256 colours | dot clock"), std::string::npos) << screen;
+    ASSERT_NE(screen.find("640 x 480, 256 colours | "), std::string::npos) << screen;
     EXPECT_NE(screen.find("| sync "), std::string::npos) << screen;
     // The status line is the terminal's last row, below the picture.
     std::vector<std::string> rows;
