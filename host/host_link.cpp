@@ -52,6 +52,7 @@ ConsoleLink::ConsoleLink(sim::Machine& machine) : machine_(machine) {
 
 ConsoleLink::~ConsoleLink() {
     finish();
+    release_held_output();
     if (display_) fclose(display_);
 }
 
@@ -161,14 +162,33 @@ void ConsoleLink::console_output(const char* text, size_t length, bool from_prog
     } else if (screen_shown()) {
         return;   // a child's output: the simulated screen shows it
     }
+    if (from_program && view_used_ && display_is_stdout_ && final_text_) {
+        // After the full-screen view the final screen goes to the terminal at the end, with this
+        // text on it: it is held, so that it is not shown twice.
+        held_output_.append(text, length);
+        expected_cells_ = term::read_text_screen(machine_).cells;
+        return;
+    }
     write_out(text, length);
     if (final_text_ && from_program) expected_cells_ = term::read_text_screen(machine_).cells;
+}
+
+void ConsoleLink::release_held_output() {
+    if (held_output_.empty()) return;
+    const std::string held = std::move(held_output_);
+    held_output_.clear();
+    write_out(held.data(), held.size());
 }
 
 void ConsoleLink::leave_final_screen() {
     if (!final_text_) return;
     const term::TextScreen screen = term::read_text_screen(machine_);
-    if (!screen.text || (!view_used_ && screen.cells == expected_cells_)) return;
+    if (!screen.text) {
+        release_held_output();
+        return;
+    }
+    held_output_.clear();   // the final screen shows it
+    if (!view_used_ && screen.cells == expected_cells_) return;
     term::prepare_locale();
     const char* type = getenv("TERM");
     const bool colours = type && *type && strcmp(type, "dumb") != 0;
