@@ -156,18 +156,20 @@ bool ConsoleLink::pump_terminal(bool wait) {
 }
 
 void ConsoleLink::console_output(const char* text, size_t length, bool from_program) {
+    if (from_program && view_used_ && display_is_stdout_ && final_text_) {
+        // Once the full-screen view has been used, the simulated screen shows the program's
+        // output (the centering pattern's lines included) and its final text goes to the terminal
+        // at the end: the output is held for the end instead, so that nothing else reaches the
+        // terminal's own screen and nothing is shown twice.
+        held_output_.append(text, length);
+        expected_cells_ = term::read_text_screen(machine_).cells;
+        return;
+    }
     if (from_program) {
         // The program's standard output stays readable after the run: leave the screen first.
         if (screen_shown() && display_is_stdout_) view_->leave();
     } else if (screen_shown()) {
         return;   // a child's output: the simulated screen shows it
-    }
-    if (from_program && view_used_ && display_is_stdout_ && final_text_) {
-        // After the full-screen view the final screen goes to the terminal at the end, with this
-        // text on it: it is held, so that it is not shown twice.
-        held_output_.append(text, length);
-        expected_cells_ = term::read_text_screen(machine_).cells;
-        return;
     }
     write_out(text, length);
     if (final_text_ && from_program) expected_cells_ = term::read_text_screen(machine_).cells;

@@ -243,6 +243,48 @@ TEST_F(TmuxCentering, TheArrowKeysMoveThePatternOnTheTerminal) {
     screen = wait_for("run ended: 0");
     EXPECT_NE(screen.find("run ended: 0"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("\xE2\xA3\x80"), std::string::npos) << "the shell's screen is back:\n" << screen;
+    // Nothing of the graphics view stays on the primary screen: only the final DOS screen.
+    EXPECT_EQ(screen.find("Use arrow keys"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find(" | 25.175 MHz"), std::string::npos) << screen;
+}
+
+// The 16-colour pattern writes its lines through DOS: they reach the simulated screen only, never
+// the terminal's own. At 80 columns the status line of 1280 x 1024 keeps the vertical polarity.
+TEST_F(TmuxCentering, ThePlanarPatternLeavesNothingOnTheTerminalsScreen) {
+    const std::string run = "env TERM=xterm-256color OGXMODE_MACHINE=" + quoted(machine_.string()) + " " +
+                            quoted(binary("ogxmode")) + "; echo \"run ended: $?\"; sleep 60";
+    tmux("new-session -d -x 80 -y 25 -s run " + quoted(run));
+    ASSERT_NE(wait_for("OGXMODE, Rev. 1.03").find("OGXMODE, Rev. 1.03"), std::string::npos) << pane();
+    keys("Right");
+    ASSERT_NE(wait_for("M O N I T O R").find("M O N I T O R"), std::string::npos) << pane();
+    keys(repeat("Down", 28));
+    ASSERT_NE(wait_for("This option enables centering utility").find(".C U S T O M"), std::string::npos) << pane();
+    keys("Enter");
+    ASSERT_NE(wait_for("Centering Utility -").find("Centering Utility -"), std::string::npos) << pane();
+    keys("Up");   // the list wraps round to its last mode
+    ASSERT_NE(wait_for("1280 x 1024 x 16 mode").find("1280 x 1024 x 16 mode"), std::string::npos) << pane();
+    keys("Enter");
+    ASSERT_NE(wait_for("SYNC POLARITY").find("SYNC POLARITY"), std::string::npos) << pane();
+    keys("Enter");
+    std::string screen = wait_for("1280 x 1024, 16 colours");
+    const size_t status = screen.find("1280 x 1024, 16 colours | ");
+    ASSERT_NE(status, std::string::npos) << screen;
+    const std::string line = screen.substr(status, screen.find('\n', status) - status);
+    EXPECT_NE(line.find(" | sync +/+"), std::string::npos) << line;
+    EXPECT_EQ(line.back(), '+') << line;
+    keys("Escape");
+    ASSERT_NE(wait_for("SYNC POLARITY").find("SYNC POLARITY"), std::string::npos) << pane();
+    keys("Escape");
+    keys("Escape");
+    keys("Escape");
+    ASSERT_NE(wait_for("SAVE UPDATED CONFIGURATION").find("SAVE UPDATED CONFIGURATION"), std::string::npos)
+        << pane();
+    keys("Enter");
+    screen = wait_for("run ended: 0");
+    ASSERT_NE(screen.find("run ended: 0"), std::string::npos) << screen;
+    const std::string history = tmux("capture-pane -p -S - -t run");
+    EXPECT_EQ(history.find("Use arrow keys"), std::string::npos) << history;
+    EXPECT_EQ(history.find("colours | "), std::string::npos) << history;
 }
 
 }  // namespace
