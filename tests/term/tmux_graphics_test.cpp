@@ -76,4 +76,20 @@ TEST_F(TmuxGraphics, ModeSetByAnOgxmodeKeywordIsShownWithItsTiming) {
     EXPECT_NE(wait_for("view ended: 0").find("view ended: 0"), std::string::npos);
 }
 
+// The status line of 1280 x 1024 x 256 fits 80 columns with both sync polarities.
+TEST_F(TmuxGraphics, TheStatusLineFitsEightyColumns) {
+    ASSERT_EQ(testing_support::run_binary("ogxsim", {"pattern", "6Fh"}, machine_).exit_code, 0);
+    const std::string run = "env TERM=xterm " + quoted(binary("ogxsim")) + " view --machine " +
+                            quoted(machine_.string()) + "; echo \"view ended: $?\"; sleep 60";
+    tmux("new-session -d -x 80 -y 24 -s run " + quoted(run));
+    const std::string screen = wait_for("1280 x 1024, 256 colours");
+    const size_t status = screen.find("1280 x 1024, 256 colours | ");
+    ASSERT_NE(status, std::string::npos) << screen;
+    const std::string line = screen.substr(status, screen.find('\n', status) - status);
+    EXPECT_TRUE(line.size() > 10 && line.compare(line.size() - 9, 5, " sync") == 0 && line[line.size() - 2] == '/')
+        << line;
+    tmux("send-keys -t run q");
+    EXPECT_NE(wait_for("view ended: 0").find("view ended: 0"), std::string::npos);
+}
+
 }  // namespace
