@@ -558,16 +558,15 @@ bool TerminalView::read_key(int timeout_ms, int& code, bool& function_key) {
             return true;
         }
         // An ESC or a sequence begun waits for its rest, up to its own limit, even past the
-        // caller's timeout: the key is only known once it is whole.
+        // caller's timeout (a poll aside): the key is only known once it is whole.
         int wait = timeout_ms < 0 ? -1
                                   : static_cast<int>(std::max<int64_t>(
                                         0, std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now())
                                                .count()));
-        if (decoder_.pending()) {
+        if (decoder_.pending() && timeout_ms != 0) {
             const int limit = decoder_.lone_escape() ? LONE_ESCAPE_MS : SEQUENCE_MS;
-            const int left = static_cast<int>(std::max<int64_t>(
+            wait = static_cast<int>(std::max<int64_t>(
                 0, limit - std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pending_since_).count()));
-            wait = left;
         }
         wtimeout(stdscr, wait);
         wint_t ch = 0;
@@ -575,7 +574,11 @@ bool TerminalView::read_key(int timeout_ms, int& code, bool& function_key) {
         if (result == ERR) {
             if (!decoder_.pending()) return false;
             const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pending_since_);
-            if (waited.count() >= (decoder_.lone_escape() ? LONE_ESCAPE_MS : SEQUENCE_MS)) decoder_.expire();
+            if (waited.count() >= (decoder_.lone_escape() ? LONE_ESCAPE_MS : SEQUENCE_MS)) {
+                decoder_.expire();
+                continue;
+            }
+            if (timeout_ms == 0) return false;   // a poll: the rest may come by the next call
             continue;
         }
         if (result == KEY_CODE_YES) {
