@@ -125,6 +125,9 @@ class TmuxCentering : public TmuxFixture {
 protected:
     TmuxCentering() : TmuxFixture("tmuxcentering") {}
     void keys(const std::string& names) { tmux("send-keys -t run " + names); }
+    // From the menu's first page: the MONITOR page, its C U S T O M line, Enter: the centering
+    // utility's list of modes.
+    void open_centering_utility();
     // The pane once it has stopped changing (the picture is drawn at most 25 times a second).
     std::string settled() {
         std::string last = pane();
@@ -145,6 +148,16 @@ std::string repeat(const std::string& key, int n) {
     return out;
 }
 
+void TmuxCentering::open_centering_utility() {
+    ASSERT_NE(wait_for("OGXMODE, Rev. 1.03").find("OGXMODE, Rev. 1.03"), std::string::npos) << pane();
+    keys("Right");
+    ASSERT_NE(wait_for("M O N I T O R").find("M O N I T O R"), std::string::npos) << pane();
+    keys(repeat("Down", 28));
+    ASSERT_NE(wait_for("This option enables centering utility").find(".C U S T O M"), std::string::npos) << pane();
+    keys("Enter");
+    ASSERT_NE(wait_for("Centering Utility -").find("Centering Utility -"), std::string::npos) << pane();
+}
+
 // MONITOR page, the C U S T O M line, 640x480x256, Enter on its first timing: the pattern. Left
 // four times (the horizontal retrace 32 dots later), Right back; Up twelve times (the vertical
 // retrace 12 lines later), Down back; Esc through the screens to the end of the run.
@@ -152,14 +165,9 @@ TEST_F(TmuxCentering, TheArrowKeysMoveThePatternOnTheTerminal) {
     const std::string run = "env TERM=tmux-256color OGXMODE_MACHINE=" + quoted(machine_.string()) + " " +
                             quoted(binary("ogxmode")) + "; echo \"run ended: $?\"; sleep 60";
     tmux("new-session -d -x 80 -y 34 -s run " + quoted(run));
-    ASSERT_NE(wait_for("OGXMODE, Rev. 1.03").find("OGXMODE, Rev. 1.03"), std::string::npos) << pane();
-    keys("Right");
-    ASSERT_NE(wait_for("M O N I T O R").find("M O N I T O R"), std::string::npos) << pane();
-    keys(repeat("Down", 28));
-    std::string screen = wait_for("This option enables centering utility");
-    ASSERT_NE(screen.find(".C U S T O M"), std::string::npos) << screen;
-    keys("Enter");
-    ASSERT_NE(wait_for("Centering Utility -").find("Centering Utility -"), std::string::npos) << pane();
+    open_centering_utility();
+    if (HasFatalFailure()) return;
+    std::string screen;
     keys("Right");
     ASSERT_NE(wait_for("640 x 480 x 256 mode").find("640 x 480 x 256 mode"), std::string::npos) << pane();
     keys("Enter");
@@ -254,13 +262,8 @@ TEST_F(TmuxCentering, ThePlanarPatternLeavesNothingOnTheTerminalsScreen) {
     const std::string run = "env TERM=xterm-256color OGXMODE_MACHINE=" + quoted(machine_.string()) + " " +
                             quoted(binary("ogxmode")) + "; echo \"run ended: $?\"; sleep 60";
     tmux("new-session -d -x 80 -y 25 -s run " + quoted(run));
-    ASSERT_NE(wait_for("OGXMODE, Rev. 1.03").find("OGXMODE, Rev. 1.03"), std::string::npos) << pane();
-    keys("Right");
-    ASSERT_NE(wait_for("M O N I T O R").find("M O N I T O R"), std::string::npos) << pane();
-    keys(repeat("Down", 28));
-    ASSERT_NE(wait_for("This option enables centering utility").find(".C U S T O M"), std::string::npos) << pane();
-    keys("Enter");
-    ASSERT_NE(wait_for("Centering Utility -").find("Centering Utility -"), std::string::npos) << pane();
+    open_centering_utility();
+    if (HasFatalFailure()) return;
     keys("Up");   // the list wraps round to its last mode
     ASSERT_NE(wait_for("1280 x 1024 x 16 mode").find("1280 x 1024 x 16 mode"), std::string::npos) << pane();
     keys("Enter");

@@ -86,26 +86,8 @@ TEST_F(TmuxKeys, EveryTerminalTypesKeysLeaveTheMenuRunning) {
 // A copy of the resident module installed at the start is put back at the interactive exit; its
 // message stands once on the terminal, below the exit banner, as on the PC's screen.
 TEST_F(TmuxKeys, TheResidentTextShowsOnceAtTheExit) {
-    // The custom monitor configured (the block edited in the program file, its checksum made to
-    // match, the board's 2 MB in its flags so that no run asks to save).
-    {
-        std::fstream io(machine_ / "drive_c" / "OGXMODE.EXE", std::ios::binary | std::ios::in | std::ios::out);
-        uint8_t header[2] = {};
-        io.seekg(8);
-        io.read(reinterpret_cast<char*>(header), 2);
-        const std::streamoff at = (header[0] | (header[1] << 8)) * 16 + 32;
-        ConfigBlock block{};
-        io.seekg(at);
-        io.read(reinterpret_cast<char*>(block.bytes()), CONFIG_BLOCK_SIZE);
-        block.config_flags = static_cast<uint8_t>((block.config_flags & ~CONFIG_MEMORY_MASK) | 0x20);
-        block.monitor_index = CUSTOM_MONITOR;
-        uint8_t sum = 0;
-        for (uint16_t i = 0; i < CONFIG_CHECKSUM_SPAN; ++i) sum = static_cast<uint8_t>(sum + block.bytes()[i]);
-        block.checksum = static_cast<uint8_t>(0 - sum);
-        io.seekp(at);
-        io.write(reinterpret_cast<const char*>(block.bytes()), CONFIG_BLOCK_SIZE);
-        ASSERT_TRUE(io.good());
-    }
+    // The custom monitor configured.
+    ASSERT_TRUE(testing_support::edit_config_block(machine_, [](ConfigBlock& b) { b.monitor_index = CUSTOM_MONITOR; }));
     ASSERT_EQ(testing_support::run_binary("ogxmode", {"MONITOR"}, machine_).exit_code, 0);
     start("clear; " + quoted(binary("ogxmode")) + "; echo \"run ended: $?\"");
     ASSERT_NE(wait_for("Exit Operation").find("Exit Operation"), std::string::npos) << pane();
