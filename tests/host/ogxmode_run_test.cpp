@@ -74,11 +74,14 @@ TEST_F(OgxmodeRun, StandardErrorSaysWhatWasNotUnderstoodAndWhyNoReport) {
         RunResult r = ogxmode(c.words, "\r");
         const std::string what = c.words[0] + " " + c.words[1];
         EXPECT_EQ(r.exit_code, c.code) << what << ": " << r.err;
-        if (*c.err)
+        if (*c.err) {
             EXPECT_NE(r.err.find(c.err), std::string::npos) << what << ": " << r.err;
-        else
+        } else {
             EXPECT_EQ(r.err, "") << what;
-        if (c.code == 1) EXPECT_NE(r.out.find(" OPEN OUTPUT File ERROR !"), std::string::npos) << what << r.out;
+        }
+        if (c.code == 1) {
+            EXPECT_NE(r.out.find(" OPEN OUTPUT File ERROR !"), std::string::npos) << what << r.out;
+        }
     }
 }
 
