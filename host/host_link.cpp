@@ -52,6 +52,7 @@ ConsoleLink::ConsoleLink(sim::Machine& machine) : machine_(machine) {
 
 ConsoleLink::~ConsoleLink() {
     finish();
+    release_held_output();
     if (display_) fclose(display_);
 }
 
@@ -155,6 +156,15 @@ bool ConsoleLink::pump_terminal(bool wait) {
 }
 
 void ConsoleLink::console_output(const char* text, size_t length, bool from_program) {
+    if (from_program && view_used_ && display_is_stdout_ && final_text_) {
+        // Once the full-screen view has been used, the simulated screen shows the program's
+        // output (the centering pattern's lines included) and its final text goes to the terminal
+        // at the end: the output is held for the end instead, so that nothing else reaches the
+        // terminal's own screen and nothing is shown twice.
+        held_output_.append(text, length);
+        expected_cells_ = term::read_text_screen(machine_).cells;
+        return;
+    }
     if (from_program) {
         // The program's standard output stays readable after the run: leave the screen first.
         if (screen_shown() && display_is_stdout_) view_->leave();
@@ -165,10 +175,22 @@ void ConsoleLink::console_output(const char* text, size_t length, bool from_prog
     if (final_text_ && from_program) expected_cells_ = term::read_text_screen(machine_).cells;
 }
 
+void ConsoleLink::release_held_output() {
+    if (held_output_.empty()) return;
+    const std::string held = std::move(held_output_);
+    held_output_.clear();
+    write_out(held.data(), held.size());
+}
+
 void ConsoleLink::leave_final_screen() {
     if (!final_text_) return;
     const term::TextScreen screen = term::read_text_screen(machine_);
-    if (!screen.text || (!view_used_ && screen.cells == expected_cells_)) return;
+    if (!screen.text) {
+        release_held_output();
+        return;
+    }
+    held_output_.clear();   // the final screen shows it
+    if (!view_used_ && screen.cells == expected_cells_) return;
     term::prepare_locale();
     const char* type = getenv("TERM");
     const bool colours = type && *type && strcmp(type, "dumb") != 0;

@@ -54,6 +54,7 @@ private:
     void push_key(int code, bool function_key);
     bool screen_shown() const;
     void write_out(const char* text, size_t length);
+    void release_held_output();
 
     sim::Machine& machine_;
     bool interactive_ = false;
@@ -67,6 +68,7 @@ private:
     bool final_text_ = false;            // standard output is a terminal
     bool view_used_ = false;
     std::vector<uint16_t> expected_cells_;   // the screen as standard output has shown it
+    std::string held_output_;            // the program's output after the view, for the final screen
 };
 
 // Milliseconds until the next second of the calendar clock begins (1-1000).

@@ -20,6 +20,7 @@
 #include "host/program_loader.h"
 #include "host/standard_streams.h"
 #include "host/version.h"
+#include "report/report.h"
 #include "shell/reports.h"
 #include "shell/options.h"
 #include "sim/dos.h"
@@ -27,12 +28,17 @@
 #include "sim/store.h"
 #include "term/signals.h"
 #include "term/view.h"
+#include "timing/tables.h"
 
 namespace {
 
 constexpr int EXIT_SETUP_FAILED = 2;       // the machine or the program file cannot be used
 constexpr int EXIT_INPUT_ENDED = 3;        // scripted input ended while the program waited for a key
 constexpr int EXIT_INTERNAL_ERROR = 4;
+
+// Every command of ogxsim, for the help text.
+constexpr const char* OGXSIM_COMMANDS =
+    "init, show, regs, screen, view, run, int10, pattern,\n  config, modeline, floppy, reboot";
 
 // A save that has begun is finished: the ending signals wait until the process is gone.
 void hold_ending_signals() {
@@ -42,25 +48,111 @@ void hold_ending_signals() {
     sigprocmask(SIG_BLOCK, &set, nullptr);
 }
 
+// The board's own mode words (the hexadecimal numbers from 49h up) by the mode each one sets.
+std::string board_mode_words() {
+    std::string text = "\nBoard modes: each word sets the BIOS mode of its number (as the VGA mode #):\n";
+    int in_line = 0;
+    for (int index = 0; index < SELECTABLE_MODE_COUNT; ++index) {
+        std::string words;
+        for (const OptionEntry* entry = option_table; entry->keyword; ++entry) {
+            const std::string word = entry->keyword;
+            if (word.size() != 2 || word < "49" || word > "7A" || word == "54" || word == "55") continue;
+            if (mode_for_bios_number(static_cast<uint16_t>(std::stoi(word, nullptr, 16))) == index)
+                words += (words.empty() ? "" : ", ") + word;
+        }
+        if (words.empty()) continue;
+        const DisplayMode& d = display_modes[index];
+        const std::string mode = std::to_string(d.width) + "x" + std::to_string(d.height) + "x" + d.colours;
+        char cell[48];
+        snprintf(cell, sizeof cell, in_line == 2 ? "  %-6s %s" : "  %-6s %-15s", words.c_str(), mode.c_str());
+        text += cell;
+        if (++in_line == 3) {
+            text += "\n";
+            in_line = 0;
+        }
+    }
+    if (in_line) {
+        text.erase(text.find_last_not_of(' ') + 1);
+        text += "\n";
+    }
+    return text;
+}
+
 // --help and --version: the host's own words, which no DOS word of the program looks like.
 void print_help() {
     std::string text = "usage: ogxmode [WORD...]     the program on the simulated PC (words as on DOS)\n"
                        "       ogxmode --help | --version";
     for (const char* const* line = usage_text(); *line; ++line) text += *line;
     printf("%s", host::console_text_utf8(text.data(), text.size()).c_str());
+    printf("%s", board_mode_words().c_str());
     printf("\nOn this host:\n"
            "  Without a word, the full-screen menu runs in the terminal (at least 80 x 24).\n"
            "  Standard input that is not a terminal is read as PC console bytes (Enter 0Dh, Esc 1Bh).\n"
            "  Machine directory: $OGXMODE_MACHINE, else ogxmode/machine under $XDG_STATE_HOME\n"
            "  (~/.local/state); now %s. It is created on first use;\n"
            "  drive C: is its drive_c folder, where reports land.\n"
-           "  ogxsim builds and inspects the machine: ogxsim init | show | regs | screen | int10.\n"
+           "  ogxsim builds, inspects and drives the machine (ogxsim COMMAND --help says more):\n"
+           "  %s.\n"
            "  Exit codes: 0 normal end; 1 the information report cannot create its file; 2 the\n"
            "  machine directory, C:\\OGXMODE.EXE or the terminal cannot be used, or another run holds\n"
            "  the machine; 3 scripted input ended while the program waited for a key; 4 any other\n"
            "  failure, standard output that cannot be written included.\n"
            "  More in ogxmode(1) and ogxsim(1).\n",
-           sim::default_machine_dir().c_str());
+           sim::default_machine_dir().c_str(), OGXSIM_COMMANDS);
+}
+
+// The words of the command line that are no keyword, up to the first keyword (which ends the
+// run before any later word is read): the program passes over them without a word.
+void name_words_not_understood(int argc, char** argv) {
+    std::string unknown;
+    bool keyword = false;
+    for (int i = 1; i < argc && !keyword; ++i) {
+        std::string word = argv[i];
+        for (char& c : word)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        for (const OptionEntry* entry = option_table; entry->keyword && !keyword; ++entry)
+            keyword = word == entry->keyword;
+        if (!keyword) unknown += std::string(unknown.empty() ? "" : ", ") + "'" + argv[i] + "'";
+    }
+    if (unknown.empty()) return;
+    fprintf(stderr, "ogxmode: not understood, passed over: %s (ogxmode --help lists the words)%s\n", unknown.c_str(),
+            keyword ? "" : "; the menu starts");
+}
+
+const char* dos_error_cause(uint16_t error) {
+    switch (error) {
+        case 2: return "file not found";
+        case 3: return "no such directory";
+        case 4: return "too many open files";
+        case 5: return "access denied (a read-only file, or a directory of that name)";
+        case 15: return "no such drive";
+        default: return "DOS refused it";
+    }
+}
+
+// After " OPEN OUTPUT File ERROR !": the file and the cause.
+void say_why_no_report() {
+    const ReportFailure& failure = report_failure();
+    if (failure.why == ReportRefusal::None) return;
+    const char* name = failure.name ? failure.name : "";
+    switch (failure.why) {
+        case ReportRefusal::Name:
+            fprintf(stderr,
+                    "ogxmode: cannot create the report %s: a report name has 1-159 characters and none of"
+                    " space \" < > | , ; = & or a control character\n",
+                    name);
+            break;
+        case ReportRefusal::ProgramFile:
+            fprintf(stderr, "ogxmode: cannot create the report %s: that is the program's own file (it holds the"
+                            " configuration)\n", name);
+            break;
+        case ReportRefusal::Create:
+            fprintf(stderr, "ogxmode: cannot create the report %s: %s (DOS error %u)\n", name,
+                    dos_error_cause(failure.dos_error), failure.dos_error);
+            break;
+        case ReportRefusal::None:
+            break;
+    }
 }
 
 int run(int argc, char** argv) {
@@ -100,6 +192,7 @@ int run(int argc, char** argv) {
         dir.save(machine);
         code = end.code;
         link.say_where_files_landed();
+        if (code == 1) say_why_no_report();
     } catch (const sim::KeySourceEnded&) {
         link.finish();
         if (const char* keep = std::getenv("OGXMODE_KEEP_SCREEN"); keep && *keep) {
@@ -136,8 +229,10 @@ int main(int argc, char** argv) {
             print_help();
         else if (argc == 2 && std::string(argv[1]) == "--version")
             printf("ogxmode %s (Orvanta GX OGXMODE Utility Rev. %s, on a simulated PC)\n", host::VERSION, host::VERSION);
-        else
+        else {
+            name_words_not_understood(argc, argv);
             code = run(argc, argv);
+        }
         // A report that did not reach its reader is no success.
         if (!host::standard_output_ok()) {
             fprintf(stderr, "ogxmode: cannot write standard output: %s\n", strerror(errno));

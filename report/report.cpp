@@ -30,7 +30,14 @@ char out_chunk[128];                  // text with its line feeds turned into CR
 
 enum class Outcome { Written, NoInterpreter, NotCreated };
 
-void open_error() { print("\n OPEN OUTPUT File ERROR !\n"); }
+ReportFailure failure;
+
+void open_error(ReportRefusal why, const char* name, uint16_t dos_error = 0) {
+    failure.why = why;
+    failure.name = name;
+    failure.dos_error = dos_error;
+    print("\n OPEN OUTPUT File ERROR !\n");
+}
 void write_error() { print("\n WRITE File ERROR !\n"); }
 
 // A report name also goes into the command lines that append to the file. Characters that the
@@ -126,20 +133,25 @@ Outcome produce_report(const char* name) {
 
     bool default_name = !name || name[0] == 0;
     if (default_name) name = DEFAULT_NAME;
+    failure = ReportFailure{};
     if (!usable_name(name)) {
-        open_error();
+        open_error(ReportRefusal::Name, name);
         return Outcome::NotCreated;
     }
     text_copy(report_file, sizeof report_file, name);
     close_report();
-    if (names_the_program(report_file) || dos_create(report_file, &report_handle) != 0) {
-        open_error();
+    if (names_the_program(report_file)) {
+        open_error(ReportRefusal::ProgramFile, report_file);
+        return Outcome::NotCreated;
+    }
+    if (uint16_t error = dos_create(report_file, &report_handle)) {
+        open_error(ReportRefusal::Create, report_file, error);
         return Outcome::NotCreated;
     }
     report_open = true;
 
     const ConfigBlock& block = config_block();
-    report_write("Video Information Program 1.03  Copyright (C) 1994 Quillon Technology Inc.");
+    report_write("Video Information Program Version 1.03  (C) 1994 Quillon Technology Inc.");
     static const char* const vga_head[] = {"\n+---------------------+", "\n|  VGA Configuration  |",
                                            "\n+---------------------+", nullptr};
     write_lines(vga_head);
@@ -248,6 +260,8 @@ void report_write(const char* text) {
     flush();
     if (failed) write_error();
 }
+
+const ReportFailure& report_failure() { return failure; }
 
 void write_report(const char* name) {
     if (produce_report(name) == Outcome::NotCreated) program_exit(1);

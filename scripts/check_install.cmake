@@ -1,5 +1,5 @@
 # Installs the build into a scratch prefix and checks what lands there: both programs, runnable,
-# and both manual pages, which groff (when present) formats without a warning.
+# both manual pages, which groff (when present) formats without a warning, and OGXMODE.EXE.
 #   cmake -DBUILD=<build dir> -P check_install.cmake
 set(prefix ${BUILD}/install-check)
 file(REMOVE_RECURSE ${prefix})
@@ -28,4 +28,10 @@ foreach(program ogxmode ogxsim)
     endif()
   endif()
 endforeach()
+# OGXMODE.EXE, for a DOS machine, as built.
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${BUILD}/OGXMODE.EXE ${prefix}/share/ogxmode/OGXMODE.EXE
+                RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "share/ogxmode/OGXMODE.EXE is not installed as built")
+endif()
 file(REMOVE_RECURSE ${prefix})

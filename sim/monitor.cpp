@@ -229,7 +229,7 @@ std::string mode_status(const Machine& machine, const CrtRaster& r) {
         snprintf(what, sizeof what, "%u x %u, %s colours", d.width, d.height, colours);
     }
     char line[160];
-    snprintf(line, sizeof line, "%s | dot clock %.3f MHz | %.1f kHz | %.1f Hz | sync %c/%c", what, r.dot_clock_mhz,
+    snprintf(line, sizeof line, "%s | %.3f MHz | %.1f kHz | %.1f Hz | sync %c/%c", what, r.dot_clock_mhz,
              r.h_khz, r.v_hz, r.h_sync_negative ? '-' : '+', r.v_sync_negative ? '-' : '+');
     return line;
 }

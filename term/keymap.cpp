@@ -34,6 +34,7 @@ int extended(uint8_t* out, uint8_t scan) {
 
 int console_bytes(int code, bool function_key, uint8_t out[2]) {
     if (function_key) {
+        if ((code & ~0xFF) == PC_EXTENDED && (code & 0xFF) != 0) return extended(out, static_cast<uint8_t>(code));
         if (code >= KEY_F(1) && code <= KEY_F(10)) return extended(out, static_cast<uint8_t>(0x3B + code - KEY_F(1)));
         if (code == KEY_ENTER) return one(out, 0x0D);
         if (code == KEY_BACKSPACE) return one(out, 0x08);

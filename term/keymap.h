@@ -10,4 +10,8 @@ namespace term {
 // (00h + scan code for extended keys) and returns how many; 0 for a key the console has no byte for.
 int console_bytes(int code, bool function_key, uint8_t out[2]);
 
+// A function-key code that is a PC extended key itself (the terminal view's decoder gives these):
+// PC_EXTENDED | scan code.
+constexpr int PC_EXTENDED = 0x10000;
+
 }  // namespace term

@@ -3,9 +3,11 @@
 
 #include <chafa.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 extern char** environ;
 
@@ -38,7 +40,7 @@ ChafaPixelMode pixel_mode(PictureProtocol protocol) {
 
 // A canvas with the picture drawn on it; null for an empty picture or size.
 ChafaCanvas* draw_canvas(const sim::Picture& picture, int columns, int rows, ChafaPixelMode pixels,
-                         SymbolColours colours, int cell_width, int cell_height) {
+                         SymbolColours colours, int cell_width, int cell_height, bool ascii = false) {
     if (picture.width == 0 || picture.height == 0 || columns <= 0 || rows <= 0) return nullptr;
     ChafaCanvasConfig* config = chafa_canvas_config_new();
     chafa_canvas_config_set_geometry(config, columns, rows);
@@ -47,8 +49,11 @@ ChafaCanvas* draw_canvas(const sim::Picture& picture, int columns, int rows, Cha
                                                                                   : CHAFA_CANVAS_MODE_TRUECOLOR);
     if (cell_width > 0 && cell_height > 0) chafa_canvas_config_set_cell_geometry(config, cell_width, cell_height);
     ChafaSymbolMap* symbols = chafa_symbol_map_new();
-    chafa_symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE |
-                                                                       CHAFA_SYMBOL_TAG_BRAILLE));
+    chafa_symbol_map_add_by_tags(symbols, ascii ? static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_ASCII |
+                                                                               CHAFA_SYMBOL_TAG_SPACE)
+                                                : static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK |
+                                                                               CHAFA_SYMBOL_TAG_SPACE |
+                                                                               CHAFA_SYMBOL_TAG_BRAILLE));
     chafa_canvas_config_set_symbol_map(config, symbols);
     // A picture of the simulated screen has flat colours: no dithering, no contrast stretching.
     chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
@@ -103,6 +108,61 @@ uint32_t white(SymbolColours c) {
 }
 uint32_t black(SymbolColours c) { return c == SymbolColours::Palette256 ? 16 : 0; }
 
+// Pixels of a symbol cell as libchafa works them.
+constexpr unsigned CELL_PIXELS = 8;
+
+// The picture made no larger than columns x rows cells of CELL_PIXELS (libchafa only enlarges it
+// then): each new pixel is the pixel of its area that stands out most from its surroundings (the
+// mean colour of the area and its neighbours on every side). A one-pixel line (the frame of the
+// centering pattern) keeps its full colour instead of being averaged into the background, where a
+// palette of eight colours would lose it. Null when the picture is small enough as it is.
+std::unique_ptr<sim::Picture> keep_thin_lines(const sim::Picture& picture, int columns, int rows) {
+    const unsigned w = picture.width, h = picture.height;
+    const unsigned width = static_cast<unsigned>(columns) * CELL_PIXELS;
+    const unsigned height = static_cast<unsigned>(rows) * CELL_PIXELS;
+    if (w == 0 || h == 0 || (width == w && height == h)) return nullptr;
+    // Sums of each colour over the rectangles from the top left corner.
+    std::vector<uint32_t> sums(static_cast<size_t>(w + 1) * (h + 1) * 3, 0);
+    auto sum_at = [&](unsigned x, unsigned y, int c) -> uint32_t& { return sums[(static_cast<size_t>(y) * (w + 1) + x) * 3 + c]; };
+    for (unsigned y = 0; y < h; ++y)
+        for (unsigned x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+                sum_at(x + 1, y + 1, c) = picture.pixels[(static_cast<size_t>(y) * w + x) * 3 + c] + sum_at(x, y + 1, c) +
+                                          sum_at(x + 1, y, c) - sum_at(x, y, c);
+    auto out = std::make_unique<sim::Picture>(width, height);
+    for (unsigned y = 0; y < height; ++y) {
+        // Enlarged, the area reaches into the next source pixel that it covers in part: a line
+        // stays at least one pixel wide wherever it falls.
+        const unsigned y0 = y * h / height,
+                       y1 = std::min(h, std::max(y0 + 1, ((y + 1) * h + (h < height ? height - 1 : 0)) / height));
+        const unsigned ny0 = y0 >= y1 - y0 ? y0 - (y1 - y0) : 0, ny1 = std::min(h, y1 + (y1 - y0));
+        for (unsigned x = 0; x < width; ++x) {
+            const unsigned x0 = x * w / width,
+                           x1 = std::min(w, std::max(x0 + 1, ((x + 1) * w + (w < width ? width - 1 : 0)) / width));
+            const unsigned nx0 = x0 >= x1 - x0 ? x0 - (x1 - x0) : 0, nx1 = std::min(w, x1 + (x1 - x0));
+            const int area = static_cast<int>((ny1 - ny0) * (nx1 - nx0));
+            int mean[3];
+            for (int c = 0; c < 3; ++c)
+                mean[c] = static_cast<int>(sum_at(nx1, ny1, c) - sum_at(nx0, ny1, c) - sum_at(nx1, ny0, c) +
+                                           sum_at(nx0, ny0, c));
+            int best = -1;
+            const uint8_t* chosen = nullptr;
+            for (unsigned sy = y0; sy < y1; ++sy)
+                for (unsigned sx = x0; sx < x1; ++sx) {
+                    const uint8_t* px = &picture.pixels[(static_cast<size_t>(sy) * w + sx) * 3];
+                    int distance = 0;
+                    for (int c = 0; c < 3; ++c) distance += std::abs(px[c] * area - mean[c]);
+                    if (distance > best) {
+                        best = distance;
+                        chosen = px;
+                    }
+                }
+            out->set(x, y, chosen[0], chosen[1], chosen[2]);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 PictureCaps detect_picture_caps(int terminal_colours) {
@@ -140,12 +200,14 @@ PictureCaps detect_picture_caps(int terminal_colours) {
     return caps;
 }
 
-SymbolFrame render_symbols(const sim::Picture& picture, int columns, int rows, SymbolColours colours) {
+SymbolFrame render_symbols(const sim::Picture& picture, int columns, int rows, SymbolColours colours, bool ascii) {
     SymbolFrame frame;
     frame.columns = columns > 0 ? columns : 0;
     frame.rows = rows > 0 ? rows : 0;
     frame.cells.assign(static_cast<size_t>(frame.columns * frame.rows), SymbolCell{' ', black(colours), black(colours)});
-    ChafaCanvas* canvas = draw_canvas(picture, frame.columns, frame.rows, CHAFA_PIXEL_MODE_SYMBOLS, colours, 0, 0);
+    const std::unique_ptr<sim::Picture> reduced = keep_thin_lines(picture, frame.columns, frame.rows);
+    ChafaCanvas* canvas = draw_canvas(reduced ? *reduced : picture, frame.columns, frame.rows, CHAFA_PIXEL_MODE_SYMBOLS,
+                                      colours, 0, 0, ascii);
     if (!canvas) return frame;
     for (int y = 0; y < frame.rows; ++y)
         for (int x = 0; x < frame.columns; ++x) {
@@ -163,6 +225,7 @@ SymbolFrame render_symbols(const sim::Picture& picture, int columns, int rows, S
             }
             // The empty braille pattern shows only its background, as a blank does in one byte.
             if (cell.symbol == 0 || cell.symbol == 0x2800) cell.symbol = ' ';
+            if (ascii && cell.symbol >= 0x7F) cell.symbol = ' ';   // never more than 7 bits
         }
     chafa_canvas_unref(canvas);
     return frame;

@@ -20,6 +20,7 @@ struct PictureCaps {
     PictureProtocol protocol = PictureProtocol::Symbols;
     SymbolColours colours = SymbolColours::Palette256;
     int cell_width = 0, cell_height = 0;   // pixels of a character cell; 0 when the terminal does not say
+    bool ascii = false;                    // symbols of 7-bit ASCII only (a locale that is not UTF-8)
 };
 
 // What the terminal can show: OGXMODE_PICTURE (symbols, sixels, kitty, iterm2) when set, symbols
@@ -45,8 +46,10 @@ struct SymbolFrame {
     SymbolCell& at(int row, int column) { return cells[static_cast<size_t>(row * columns + column)]; }
 };
 
-// The picture stretched over columns x rows cells of symbols.
-SymbolFrame render_symbols(const sim::Picture& picture, int columns, int rows, SymbolColours colours);
+// The picture stretched over columns x rows cells of symbols: block and braille characters, or
+// with ascii set ASCII characters only.
+SymbolFrame render_symbols(const sim::Picture& picture, int columns, int rows, SymbolColours colours,
+                           bool ascii = false);
 // A frame of blank cells (black) with lines of text (ASCII) centred on it, in white.
 SymbolFrame text_frame(int columns, int rows, const std::vector<std::string>& lines, SymbolColours colours);
 

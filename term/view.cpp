@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 
 #include "sim/cp437.h"
+#include "term/keymap.h"
 #include "term/signals.h"
 
 // From term.h, whose macros (lines, columns) would clash with this file's names.
@@ -87,6 +89,25 @@ chtype narrow_character(uint8_t c) {
     }
 }
 
+// How long an ESC waits for the rest of a sequence before it is the Esc key, and how long a
+// sequence that has begun waits for its end (a slow link may split it).
+constexpr int LONE_ESCAPE_MS = 40, SEQUENCE_MS = 300;
+
+// The terminal's own key sequences, from its description.
+void add_terminfo_keys(KeyDecoder& decoder) {
+    struct Named { const char* name; uint8_t scan; };
+    static constexpr Named KEYS[] = {
+        {"kcuu1", 0x48}, {"kcud1", 0x50}, {"kcub1", 0x4B}, {"kcuf1", 0x4D}, {"khome", 0x47}, {"kend", 0x4F},
+        {"kich1", 0x52}, {"kdch1", 0x53}, {"kpp", 0x49},   {"knp", 0x51},   {"kcbt", 0x0F},  {"ka1", 0x47},
+        {"ka3", 0x49},   {"kc1", 0x4F},   {"kc3", 0x51},   {"kf1", 0x3B},   {"kf2", 0x3C},   {"kf3", 0x3D},
+        {"kf4", 0x3E},   {"kf5", 0x3F},   {"kf6", 0x40},   {"kf7", 0x41},   {"kf8", 0x42},   {"kf9", 0x43},
+        {"kf10", 0x44},  {"kf0", 0x44},   {"kf11", 0x85},  {"kf12", 0x86},
+    };
+    for (const Named& k : KEYS)
+        if (const char* sequence = capability(k.name)) decoder.add_terminal_key(sequence, DecodedKey{true, k.scan});
+    if (const char* enter = capability("kent")) decoder.add_terminal_key(enter, DecodedKey{false, '\r'});
+}
+
 FILE* tputs_target = nullptr;
 int put_to_target(int c) { return fputc(c, tputs_target); }
 
@@ -125,12 +146,13 @@ TerminalView::TerminalView(FILE* out, FILE* in, const char* type) {
     cbreak();
     noecho();
     nonl();
-    keypad(stdscr, TRUE);
+    // The view decodes the keys' sequences itself, whole (term/key_decoder.h).
+    keypad(stdscr, FALSE);
     meta(stdscr, TRUE);
+    add_terminfo_keys(decoder_);
     intrflush(stdscr, FALSE);
     scrollok(stdscr, FALSE);
     leaveok(stdscr, FALSE);
-    set_escdelay(25);
     // Ctrl-S and Ctrl-Q are keys like the other control letters, not flow control.
     struct termios mode;
     if (isatty(fileno(in)) && tcgetattr(fileno(in), &mode) == 0) {
@@ -156,6 +178,7 @@ TerminalView::TerminalView(FILE* out, FILE* in, const char* type) {
         }
     }
     caps_ = detect_picture_caps(has_colors() ? COLORS : 0);
+    caps_.ascii = !utf8_;
     struct winsize size {};
     if (ioctl(fileno(out), TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0 && size.ws_xpixel > 0 &&
         size.ws_ypixel > 0) {
@@ -254,7 +277,10 @@ TerminalView::Style TerminalView::style(uint8_t attribute, bool mono) const {
         case Colours::None:
             break;
     }
-    if (bg != 0) attrs |= A_REVERSE;
+    // No colours (vt100): a light background (green, cyan, brown, light grey: the menu's focused
+    // item, bars, dialogs' buttons) is reverse video, a dark one plain, so that the focus shows
+    // as more than a change of weight.
+    if (bg == 2 || bg == 3 || bg == 6 || bg == 7) attrs |= A_REVERSE;
     if (fg & 8) attrs |= A_BOLD;
     return {attrs, 0};
 }
@@ -278,8 +304,9 @@ void TerminalView::compose(const TextScreen& s, int lines, int cols, const std::
         int top = std::max(0, lines / 2 - 2);
         snprintf(line, sizeof line, "The terminal is %d x %d.", cols, lines);
         centred(top, line);
-        centred(top + 1, "OGXMODE needs 80 x 25 to show its screen.");
-        centred(top + 2, "Enlarge the terminal; keys still reach the program.");
+        centred(top + 1, "OGXMODE needs 80 x 24 or more:");
+        centred(top + 2, "80 x 25 shows its whole screen, 80 x 24 24 of its 25 rows.");
+        centred(top + 3, "Enlarge the terminal; keys still reach the program.");
         return;
     }
     if (!s.text) {
@@ -481,7 +508,7 @@ void TerminalView::show_graphics(const GraphicsScreen& g) {
         image_shown_ = true;
         symbols_ = SymbolFrame{};
     } else {
-        SymbolFrame frame = g.picture ? render_symbols(*g.picture, columns, rows, caps_.colours)
+        SymbolFrame frame = g.picture ? render_symbols(*g.picture, columns, rows, caps_.colours, caps_.ascii)
                                       : text_frame(columns, rows, g.notice, caps_.colours);
         if (image_shown_) {
             if (caps_.protocol == PictureProtocol::Kitty) out += "\x1b_Ga=d\x1b\\";
@@ -521,14 +548,52 @@ void TerminalView::show_graphics(const GraphicsScreen& g) {
 
 bool TerminalView::read_key(int timeout_ms, int& code, bool& function_key) {
     set_term(screen_);
-    wtimeout(stdscr, timeout_ms);
-    wint_t ch = 0;
-    const int result = wget_wch(stdscr, &ch);
-    if (result == ERR) return false;
-    code = static_cast<int>(ch);
-    function_key = result == KEY_CODE_YES;
-    if (function_key && code == KEY_RESIZE) lines_ = cols_ = 0;   // the next show() draws everything
-    return true;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
+    for (;;) {
+        DecodedKey key;
+        if (decoder_.next(key)) {
+            function_key = key.extended;
+            code = key.extended ? PC_EXTENDED | static_cast<int>(key.code) : static_cast<int>(key.code);
+            return true;
+        }
+        // An ESC or a sequence begun waits for its rest, up to its own limit, even past the
+        // caller's timeout (a poll aside): the key is only known once it is whole.
+        int wait = timeout_ms < 0 ? -1
+                                  : static_cast<int>(std::max<int64_t>(
+                                        0, std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now())
+                                               .count()));
+        if (decoder_.pending() && timeout_ms != 0) {
+            const int limit = decoder_.lone_escape() ? LONE_ESCAPE_MS : SEQUENCE_MS;
+            wait = static_cast<int>(std::max<int64_t>(
+                0, limit - std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pending_since_).count()));
+        }
+        wtimeout(stdscr, wait);
+        wint_t ch = 0;
+        const int result = wget_wch(stdscr, &ch);
+        if (result == ERR) {
+            if (!decoder_.pending()) return false;
+            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pending_since_);
+            if (waited.count() >= (decoder_.lone_escape() ? LONE_ESCAPE_MS : SEQUENCE_MS)) {
+                decoder_.expire();
+                continue;
+            }
+            if (timeout_ms == 0) return false;   // a poll: the rest may come by the next call
+            continue;
+        }
+        if (result == KEY_CODE_YES) {
+            if (ch == KEY_RESIZE) {
+                lines_ = cols_ = 0;   // the next show() draws everything
+                code = KEY_RESIZE;
+                function_key = true;
+                return true;
+            }
+            continue;   // keypad is off: no other function keys come from ncurses
+        }
+        const bool was_pending = decoder_.pending();
+        decoder_.feed(static_cast<char32_t>(ch));
+        if (decoder_.pending() && (!was_pending || decoder_.lone_escape())) pending_since_ = Clock::now();
+    }
 }
 
 }  // namespace term

@@ -13,12 +13,14 @@
 // the terminal's title.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "term/key_decoder.h"
 #include "term/picture.h"
 #include "term/text_screen.h"
 
@@ -74,7 +76,9 @@ public:
     bool shown() const { return shown_; }
 
     // Waits up to timeout_ms (negative: for ever) for a key. False on timeout. function_key tells
-    // whether code is a KEY_* value; a terminal resize comes back as KEY_RESIZE.
+    // whether code is a key rather than a character: a PC extended key (PC_EXTENDED | scan code,
+    // term/keymap.h), or KEY_RESIZE when the terminal's size changed. An escape sequence is read
+    // whole (term/key_decoder.h); a lone Esc comes back after a short wait.
     bool read_key(int timeout_ms, int& code, bool& function_key);
 
 private:
@@ -119,6 +123,8 @@ private:
     bool title_usable_ = false;
     bool title_pushed_ = false;
     std::string title_;
+    KeyDecoder decoder_;
+    std::chrono::steady_clock::time_point pending_since_;
 };
 
 }  // namespace term

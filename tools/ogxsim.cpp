@@ -587,35 +587,83 @@ int cmd_view(const Parsed& p) {
 
 // ---- ogxsim pattern ------------------------------------------------------------------------------
 
-// A mode index 0-18 (decimal), or a mode keyword: WIDTHxHEIGHTxCOLOURS ("640x480x256", colours 16,
-// 256, 65K or 16M) or a BIOS mode number in hexadecimal as the program's keywords name them
-// ("4D", "6F", "101h").
-int pattern_mode_index(const std::string& word) {
-    char* end = nullptr;
-    long index = strtol(word.c_str(), &end, 10);
-    if (!word.empty() && *end == 0 && index >= 0 && index < SELECTABLE_MODE_COUNT) return static_cast<int>(index);
+// The graphics mode of `ogxsim pattern`, and the call that sets it.
+struct PatternMode {
+    int index;            // in the board's mode list
+    uint16_t ax, bx;      // the set-mode call
+    std::string asked;    // as the user named it
+};
+
+std::string listed_mode_name(int index) {
+    const DisplayMode& d = display_modes[index];
+    return std::to_string(d.width) + "x" + std::to_string(d.height) + "x" + d.colours;
+}
+
+// What `ogxsim pattern` takes: every mode of the board with its numbers.
+std::string pattern_modes_list() {
+    std::string list;
+    for (int m = 0; m < SELECTABLE_MODE_COUNT; ++m) {
+        std::string numbers;
+        for (const ModeMapRecord& record : mode_map) {
+            if (record.index != m) continue;
+            char number[8];
+            snprintf(number, sizeof number, "%s%02Xh", numbers.empty() ? "" : " ", record.mode);
+            numbers += number;
+        }
+        char line[120];
+        snprintf(line, sizeof line, "\n  #%-2d %-13s %s", m, listed_mode_name(m).c_str(),
+                 numbers.empty() ? "(no mode number)" : numbers.c_str());
+        list += line;
+    }
+    return list;
+}
+
+// A mode as a DOS user writes it: its BIOS or VESA mode number in hexadecimal ("101h", "69h",
+// "0x4D" or bare "4D"), which is then set by that number; WIDTHxHEIGHTxCOLOURS ("640x480x256",
+// colours 16, 256, 65K or 16M); or "#N", the position 0-18 in the board's mode list.
+PatternMode pattern_mode(const std::string& word) {
+    auto listed = [](int index, const std::string& asked) {
+        const DisplayMode& d = display_modes[index];
+        return PatternMode{index, d.set_ax, d.set_bx, asked};
+    };
+    if (word.size() > 1 && word[0] == '#') {
+        char* end = nullptr;
+        const long index = strtol(word.c_str() + 1, &end, 10);
+        if (*end == 0 && isdigit(static_cast<unsigned char>(word[1])) && index >= 0 && index < SELECTABLE_MODE_COUNT)
+            return listed(static_cast<int>(index), word);
+    }
     std::string upper;
     for (char c : word) upper += static_cast<char>(toupper(static_cast<unsigned char>(c)));
-    for (int m = 0; m < SELECTABLE_MODE_COUNT; ++m) {
-        const DisplayMode& d = display_modes[m];
-        std::string name = std::to_string(d.width) + "X" + std::to_string(d.height) + "X" + d.colours;
-        if (upper == name) return m;
+    for (int m = 0; m < SELECTABLE_MODE_COUNT; ++m)
+        if (upper == std::to_string(display_modes[m].width) + "X" + std::to_string(display_modes[m].height) + "X" +
+                         display_modes[m].colours)
+            return listed(m, word);
+    uint16_t number = 0;
+    bool is_number = word[0] != '#';
+    try {
+        number = hex16(word);
+    } catch (const UsageError&) {
+        is_number = false;
     }
-    bool hex = !upper.empty() && upper.size() <= 5;
-    for (char c : upper) hex = hex && (isxdigit(static_cast<unsigned char>(c)) || c == 'H');
-    if (hex) {
-        int found = mode_for_bios_number(hex16(word));
-        if (found >= 0) return found;
+    if (is_number) {
+        const int index = mode_for_bios_number(number);
+        if (index >= 0) {
+            if (number < 0x100) return PatternMode{index, number, 0, word};
+            return PatternMode{index, 0x4F02, number, word};
+        }
+        char what[80];
+        snprintf(what, sizeof what, "mode %02Xh is no graphics mode of the board", number);
+        throw UsageError(std::string(what) + "; the modes (by number, size or #position):" + pattern_modes_list());
     }
-    throw UsageError("'" + word + "' names no graphics mode (a mode index 0-18, 640x480x256, or a mode number such as 4D)");
+    throw UsageError("'" + word + "' names no mode; the modes (by number, size or #position):" + pattern_modes_list());
 }
 
 int cmd_pattern(const Parsed& p) {
-    const int index = pattern_mode_index(p.words[0]);
-    const DisplayMode& d = display_modes[index];
-    const std::string name = std::to_string(d.width) + "x" + std::to_string(d.height) + "x" + d.colours;
-    if (d.set_ax == 0) {
-        fprintf(stderr, "ogxsim pattern: mode %d (%s) has no set-mode call\n", index, name.c_str());
+    const PatternMode mode = pattern_mode(p.words[0]);
+    const int index = mode.index;
+    const std::string name = listed_mode_name(index);
+    if (mode.ax == 0) {
+        fprintf(stderr, "ogxsim pattern: mode #%d (%s) has no set-mode call\n", index, name.c_str());
         return EXIT_FAILED;
     }
     sim::MachineDir dir(p.machine);
@@ -623,18 +671,19 @@ int cmd_pattern(const Parsed& p) {
     load_existing(dir, machine);
     host::bind(&machine);
     Regs r;
-    r.ax = d.set_ax;
-    r.bx = d.set_bx;
+    r.ax = mode.ax;
+    r.bx = mode.bx;
     machine.int10(r);
     if (machine.vga.mode.mode_index != index) {
         host::bind(nullptr);
-        fprintf(stderr, "ogxsim pattern: the board cannot set mode %d (%s); nothing changed\n", index, name.c_str());
+        fprintf(stderr, "ogxsim pattern: the board cannot set %s (%s); nothing changed\n", mode.asked.c_str(),
+                name.c_str());
         return EXIT_FAILED;
     }
     draw_test_pattern(static_cast<uint8_t>(index));
     host::bind(nullptr);
     dir.save(machine);
-    printf("Mode %d (%s) set with its test pattern\n", index, name.c_str());
+    printf("Mode %s (%s) set with its test pattern\n", mode.asked.c_str(), name.c_str());
     return 0;
 }
 
@@ -695,9 +744,10 @@ const std::vector<Entry>& commands() {
           {}, {}, 0, 0},
          cmd_view},
         {{"pattern", "MODE [--machine DIR]",
-          "Sets a graphics mode (a mode index 0-18, WIDTHxHEIGHTxCOLOURS such as 640x480x256, or a\n"
-          "BIOS mode number such as 4D) through the interrupt vector and draws the program's\n"
-          "centering test pattern into it; the machine is stored in that mode.\n",
+          "Sets a graphics mode through the interrupt vector and draws the program's centering test\n"
+          "pattern into it; the machine is stored in that mode. MODE is a mode number in hexadecimal\n"
+          "as DOS users write it (101h, 69h, 4D: set by that number), WIDTHxHEIGHTxCOLOURS such as\n"
+          "640x480x256, or #N, the position 0-18 in the board's mode list.\n",
           {}, {}, 1, 1},
          cmd_pattern},
     };

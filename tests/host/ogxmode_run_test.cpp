@@ -54,6 +54,37 @@ TEST_F(OgxmodeRun, EndOfScriptedInputStopsTheRunWithoutSaving) {
     EXPECT_EQ(contents(), before);
 }
 
+// The program passes over words it does not know, and a report file it cannot create is only
+// " OPEN OUTPUT File ERROR !": standard error says which words, which file and why.
+TEST_F(OgxmodeRun, StandardErrorSaysWhatWasNotUnderstoodAndWhyNoReport) {
+    struct Case {
+        std::vector<std::string> words;
+        int code;
+        const char* err;   // empty: nothing on standard error
+    };
+    const Case cases[] = {
+        {{"132x44", "101"}, 3, "ogxmode: not understood, passed over: '132x44', '101' (ogxmode --help lists the words); the menu starts"},
+        {{"nonsense", "tell", "more"}, 0, "ogxmode: not understood, passed over: 'nonsense' (ogxmode --help"},
+        {{"tell", "nonsense"}, 0, ""},
+        {{"vip", "C:\\NODIR\\X.TXT"}, 1, "ogxmode: cannot create the report C:\\NODIR\\X.TXT: no such directory (DOS error 3)"},
+        {{"VIP", "OGXMODE.EXE"}, 1, "ogxmode: cannot create the report OGXMODE.EXE: that is the program's own file"},
+        {{"INFO", "a;b.txt"}, 1, "ogxmode: cannot create the report a;b.txt: a report name has 1-159 characters and none"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = ogxmode(c.words, "\r");
+        const std::string what = c.words[0] + " " + c.words[1];
+        EXPECT_EQ(r.exit_code, c.code) << what << ": " << r.err;
+        if (*c.err) {
+            EXPECT_NE(r.err.find(c.err), std::string::npos) << what << ": " << r.err;
+        } else {
+            EXPECT_EQ(r.err, "") << what;
+        }
+        if (c.code == 1) {
+            EXPECT_NE(r.out.find(" OPEN OUTPUT File ERROR !"), std::string::npos) << what << r.out;
+        }
+    }
+}
+
 TEST_F(OgxmodeRun, AReportGoesToStandardOutputAndTheMachineIsStored) {
     // The first run asks to save the configuration (Enter answers); the second has nothing to ask.
     RunResult first = ogxmode({"tell"}, "\r");
@@ -170,6 +201,23 @@ TEST(OgxmodeHostWords, HelpAndVersionAnswerWithoutAMachine) {
                              "ogxsim", "drive_c"})
         EXPECT_NE(help.out.find(text), std::string::npos) << text << "\n" << help.out;
     EXPECT_NE(help.out.find(missing.string()), std::string::npos) << "names the machine directory in use";
+    // The board's mode words, each with its mode; every command of ogxsim.
+    for (const char* text : {"49, 69 640x480x256", "4D, 6D 1024x768x256", "4E     1152x864x256", "60, 61 1152x864x65K",
+                             "6F     1280x1024x256", "79, 7A 1280x1024x65K"})
+        EXPECT_NE(help.out.find(text), std::string::npos) << text << "\n" << help.out;
+    const std::string commands = run_binary("ogxsim", {"--help"}, missing).out;
+    std::istringstream lines(commands.substr(commands.find("commands:")));
+    std::string line;
+    int named = 0;
+    while (std::getline(lines, line)) {
+        if (line.size() < 3 || line.rfind("  ", 0) != 0 || line[2] == ' ') continue;
+        const std::string command = line.substr(2, line.find(' ', 2) - 2);
+        EXPECT_TRUE(help.out.find(" " + command + ",") != std::string::npos ||
+                    help.out.find(" " + command + ".") != std::string::npos)
+            << command << " in\n" << help.out;
+        ++named;
+    }
+    EXPECT_GE(named, 8) << commands;
     EXPECT_EQ(help.out.find('\r'), std::string::npos);
     RunResult version = run_binary("ogxmode", {"--version"}, missing);
     EXPECT_EQ(version.exit_code, 0);

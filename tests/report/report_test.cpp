@@ -43,7 +43,7 @@ protected:
 };
 
 const char* const VGA_HEAD =
-    "Video Information Program 1.03  Copyright (C) 1994 Quillon Technology Inc.\n"
+    "Video Information Program Version 1.03  (C) 1994 Quillon Technology Inc.\n"
     "+---------------------+\n|  VGA Configuration  |\n+---------------------+\n"
     "Quillon Orvanta GX PCI \n"
     "With 2M Video Display Memory installed\n"

@@ -33,26 +33,8 @@ protected:
     }
     void TearDown() override { fs::remove_all(machine_dir.parent_path()); }
 
-    // Edits the configuration block of C:\OGXMODE.EXE; the checksum is made to match and the
-    // flags carry the board's memory size (2 MB), so that no run asks to save.
     void edit_block(void (*edit)(ConfigBlock&)) {
-        fs::path file = machine_dir / "drive_c" / "OGXMODE.EXE";
-        std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
-        uint8_t header[2] = {};
-        io.seekg(8);
-        io.read(reinterpret_cast<char*>(header), 2);
-        const std::streamoff at = (header[0] | (header[1] << 8)) * 16 + 32;
-        ConfigBlock block{};
-        io.seekg(at);
-        io.read(reinterpret_cast<char*>(block.bytes()), CONFIG_BLOCK_SIZE);
-        block.config_flags = static_cast<uint8_t>((block.config_flags & ~CONFIG_MEMORY_MASK) | 0x20);
-        edit(block);
-        uint8_t sum = 0;
-        for (uint16_t i = 0; i < CONFIG_CHECKSUM_SPAN; ++i) sum = static_cast<uint8_t>(sum + block.bytes()[i]);
-        block.checksum = static_cast<uint8_t>(0 - sum);
-        io.seekp(at);
-        io.write(reinterpret_cast<const char*>(block.bytes()), CONFIG_BLOCK_SIZE);
-        ASSERT_TRUE(io.good());
+        ASSERT_TRUE(testing_support::edit_config_block(machine_dir, edit));
     }
 
     testing_support::RunResult ogxmode(const std::vector<std::string>& words, const std::string& keys = "") {

@@ -75,6 +75,25 @@ std::map<std::string, std::string> directory_contents(const fs::path& dir) {
     return files;
 }
 
+bool edit_config_block(const std::filesystem::path& machine_dir, void (*edit)(ConfigBlock&)) {
+    std::fstream io(machine_dir / "drive_c" / "OGXMODE.EXE", std::ios::binary | std::ios::in | std::ios::out);
+    uint8_t header[2] = {};
+    io.seekg(8);
+    io.read(reinterpret_cast<char*>(header), 2);
+    const std::streamoff at = (header[0] | (header[1] << 8)) * 16 + 32;
+    ConfigBlock block{};
+    io.seekg(at);
+    io.read(reinterpret_cast<char*>(block.bytes()), CONFIG_BLOCK_SIZE);
+    block.config_flags = static_cast<uint8_t>((block.config_flags & ~CONFIG_MEMORY_MASK) | 0x20);
+    edit(block);
+    uint8_t sum = 0;
+    for (uint16_t i = 0; i < CONFIG_CHECKSUM_SPAN; ++i) sum = static_cast<uint8_t>(sum + block.bytes()[i]);
+    block.checksum = static_cast<uint8_t>(0 - sum);
+    io.seekp(at);
+    io.write(reinterpret_cast<const char*>(block.bytes()), CONFIG_BLOCK_SIZE);
+    return io.good();
+}
+
 RunResult run_binary(const std::string& binary, const std::vector<std::string>& args,
                      const fs::path& machine_dir, const std::string& input) {
     const char* bin_dir = std::getenv("OGX_BINARY_DIR");

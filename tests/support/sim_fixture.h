@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "records/config_block.h"
 #include "sim/machine.h"
 
 namespace testing_support {
@@ -48,5 +49,10 @@ struct RunResult {
 // its standard input.
 RunResult run_binary(const std::string& binary, const std::vector<std::string>& args,
                      const std::filesystem::path& machine_dir, const std::string& input = "");
+
+// Edits the configuration block of the machine's C:\OGXMODE.EXE; the checksum is made to match and
+// the flags carry the board's memory size (2 MB), so that no run asks to save. False when the
+// file cannot be read or written.
+bool edit_config_block(const std::filesystem::path& machine_dir, void (*edit)(ConfigBlock&));
 
 }  // namespace testing_support

@@ -35,6 +35,7 @@ TEST(KeyMap, TerminalKeysBecomeConsoleBytes) {
         {'a', false, "a"},                            {'Y', false, "Y"},
         {'~', false, "~"},                            {0, false, std::string("\0\x03", 2)},
         {0x00E9, false, "\x82"},                      {0x2592, false, "\xB1"},  // é and a shade, CP437
+        {term::PC_EXTENDED | 0x2D, true, std::string("\0\x2D", 2)},                // Alt+X from the decoder
     };
     for (const KeyCase& c : cases)
         EXPECT_EQ(bytes_for(c.code, c.function_key), c.bytes) << "key " << c.code;
@@ -43,6 +44,7 @@ TEST(KeyMap, TerminalKeysBecomeConsoleBytes) {
 TEST(KeyMap, KeysWithoutAConsoleByteGiveNothing) {
     EXPECT_EQ(bytes_for(KEY_RESIZE, true), "");
     EXPECT_EQ(bytes_for(KEY_F(30), true), "");
+    EXPECT_EQ(bytes_for(term::PC_EXTENDED, true), "");   // no scan code
     EXPECT_EQ(bytes_for(0x4E2D, false), "");   // a character code page 437 does not have
 }
 

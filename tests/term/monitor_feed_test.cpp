@@ -127,7 +127,7 @@ TEST_F(FeedTest, OutOfRangeShowsTheNoticeAndTextModesTheCellsAgain) {
 TEST_F(FeedTest, TextModeStatusGoesToTheTitleOrTheRowBelow) {
     // 80 x 25 text on 80 x 25: no row to spare, the title takes the status.
     show(0ms);
-    EXPECT_NE(written().find("\x1b]2;80 x 25 text | dot clock 25.175 MHz | 31.5 kHz | 70.1 Hz | sync -/+\x07"),
+    EXPECT_NE(written().find("\x1b]2;80 x 25 text | 25.175 MHz | 31.5 kHz | 70.1 Hz | sync -/+\x07"),
               std::string::npos);
     // On 80 x 26 the row below the text.
     view_.reset();
@@ -136,7 +136,7 @@ TEST_F(FeedTest, TextModeStatusGoesToTheTitleOrTheRowBelow) {
     written();
     show(1000ms);
     const std::string out = written();
-    EXPECT_NE(out.find("80 x 25 text | dot clock"), std::string::npos) << out;
+    EXPECT_NE(out.find("80 x 25 text | "), std::string::npos) << out;
     EXPECT_EQ(out.find("\x1b]2;"), std::string::npos);
 }
 
@@ -147,7 +147,7 @@ TEST_F(FeedTest, SmallTerminalGetsTheNotice) {
     written();
     ASSERT_TRUE(sim::bios::set_mode(machine, 0x12, true, false));
     show(0ms);
-    EXPECT_NE(written().find("OGXMODE needs 80 x 25 to show its screen."), std::string::npos);
+    EXPECT_NE(written().find("OGXMODE needs 80 x 24 or more:"), std::string::npos);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Pictures as symbols, without a terminal: what each cell shows, and the output that updates them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "term/picture.h"
 
@@ -51,6 +53,44 @@ TEST(SymbolPicture, CellsShowTheFixtureFrame) {
     EXPECT_EQ(left.top, 231u);
     EXPECT_EQ(left.bottom, 21u);
     EXPECT_EQ(right.top, 196u);
+}
+
+// A one-pixel white frame inside an 800 x 600 picture (as the monitor's view places the pattern
+// inside its border) stays a line of cells on each side at every size and colour depth: eight
+// colours have no grey for a line averaged into black.
+TEST(SymbolPicture, AOnePixelFrameStaysVisible) {
+    sim::Picture p(800, 600);
+    for (unsigned x = 40; x < 760; ++x) p.set(x, 30, 255, 255, 255), p.set(x, 569, 255, 255, 255);
+    for (unsigned y = 30; y < 570; ++y) p.set(40, y, 255, 255, 255), p.set(759, y, 255, 255, 255);
+    using C = term::SymbolColours;
+    for (C colours : {C::Palette8, C::Palette16, C::Palette256, C::Direct}) {
+        const uint32_t black = colours == C::Palette256 ? 16 : 0;
+        for (auto [columns, rows] : {std::pair{64, 23}, {40, 15}, {96, 36}, {110, 41}, {170, 63}}) {
+            const term::SymbolFrame f = term::render_symbols(p, columns, rows, colours);
+            auto inked = [&](int r, int c) {
+                const term::SymbolCell& cell = f.at(r, c);
+                return (cell.symbol != ' ' && cell.fg != black) || cell.bg != black;
+            };
+            // The most inked row near the top and the bottom, column near the left and the right.
+            int top = 0, bottom = 0, left = 0, right = 0;
+            for (int band = 0; band < rows / 4; ++band) {
+                int t = 0, b = 0;
+                for (int c = 0; c < columns; ++c) t += inked(band, c), b += inked(rows - 1 - band, c);
+                top = std::max(top, t), bottom = std::max(bottom, b);
+            }
+            for (int band = 0; band < columns / 4; ++band) {
+                int l = 0, r = 0;
+                for (int row = 0; row < rows; ++row) l += inked(row, band), r += inked(row, columns - 1 - band);
+                left = std::max(left, l), right = std::max(right, r);
+            }
+            const std::string where = std::to_string(columns) + " x " + std::to_string(rows) + ", colours " +
+                                      std::to_string(static_cast<int>(colours));
+            EXPECT_GE(top, columns * 88 / 100) << where;
+            EXPECT_GE(bottom, columns * 88 / 100) << where;
+            EXPECT_GE(left, rows * 88 / 100) << where;
+            EXPECT_GE(right, rows * 88 / 100) << where;
+        }
+    }
 }
 
 TEST(SymbolPicture, UpdatesWriteOnlyChangedCells) {

@@ -85,7 +85,7 @@ std::vector<std::string> text_below(const std::string& pane) {
     size_t first = 0;
     while (first < lines.size() && lines[first].find("RED GREEN BLUE") == std::string::npos) ++first;
     std::vector<std::string> text;
-    for (size_t i = first; i < lines.size() && lines[i].find(" | dot clock ") == std::string::npos; ++i) {
+    for (size_t i = first; i < lines.size() && lines[i].find(" MHz | ") == std::string::npos; ++i) {
         const size_t start = lines[i].find_first_not_of(' ');
         text.push_back(start == std::string::npos ? std::string() : lines[i].substr(start));
     }
@@ -125,6 +125,9 @@ class TmuxCentering : public TmuxFixture {
 protected:
     TmuxCentering() : TmuxFixture("tmuxcentering") {}
     void keys(const std::string& names) { tmux("send-keys -t run " + names); }
+    // From the menu's first page: the MONITOR page, its C U S T O M line, Enter: the centering
+    // utility's list of modes.
+    void open_centering_utility();
     // The pane once it has stopped changing (the picture is drawn at most 25 times a second).
     std::string settled() {
         std::string last = pane();
@@ -145,6 +148,16 @@ std::string repeat(const std::string& key, int n) {
     return out;
 }
 
+void TmuxCentering::open_centering_utility() {
+    ASSERT_NE(wait_for("OGXMODE, Rev. 1.03").find("OGXMODE, Rev. 1.03"), std::string::npos) << pane();
+    keys("Right");
+    ASSERT_NE(wait_for("M O N I T O R").find("M O N I T O R"), std::string::npos) << pane();
+    keys(repeat("Down", 28));
+    ASSERT_NE(wait_for("This option enables centering utility").find(".C U S T O M"), std::string::npos) << pane();
+    keys("Enter");
+    ASSERT_NE(wait_for("Centering Utility -").find("Centering Utility -"), std::string::npos) << pane();
+}
+
 // MONITOR page, the C U S T O M line, 640x480x256, Enter on its first timing: the pattern. Left
 // four times (the horizontal retrace 32 dots later), Right back; Up twelve times (the vertical
 // retrace 12 lines later), Down back; Esc through the screens to the end of the run.
@@ -152,14 +165,9 @@ TEST_F(TmuxCentering, TheArrowKeysMoveThePatternOnTheTerminal) {
     const std::string run = "env TERM=tmux-256color OGXMODE_MACHINE=" + quoted(machine_.string()) + " " +
                             quoted(binary("ogxmode")) + "; echo \"run ended: $?\"; sleep 60";
     tmux("new-session -d -x 80 -y 34 -s run " + quoted(run));
-    ASSERT_NE(wait_for("OGXMODE, Rev. 1.03").find("OGXMODE, Rev. 1.03"), std::string::npos) << pane();
-    keys("Right");
-    ASSERT_NE(wait_for("M O N I T O R").find("M O N I T O R"), std::string::npos) << pane();
-    keys(repeat("Down", 28));
-    std::string screen = wait_for("This option enables centering utility");
-    ASSERT_NE(screen.find(".C U S T O M"), std::string::npos) << screen;
-    keys("Enter");
-    ASSERT_NE(wait_for("Centering Utility -").find("Centering Utility -"), std::string::npos) << pane();
+    open_centering_utility();
+    if (HasFatalFailure()) return;
+    std::string screen;
     keys("Right");
     ASSERT_NE(wait_for("640 x 480 x 256 mode").find("640 x 480 x 256 mode"), std::string::npos) << pane();
     keys("Enter");
@@ -170,7 +178,7 @@ TEST_F(TmuxCentering, TheArrowKeysMoveThePatternOnTheTerminal) {
     // lettering as text below, the live mode on the status line.
     wait_for("640 x 480, 256 colours");
     const std::string start = settled();
-    ASSERT_NE(start.find("640 x 480, 256 colours | dot clock 25.175 MHz | 31.5 kHz"), std::string::npos) << start;
+    ASSERT_NE(start.find("640 x 480, 256 colours | 25.175 MHz | 31.5 kHz"), std::string::npos) << start;
     const std::vector<std::string> help = {"RED GREEN BLUE",
                                            "MODE: 640 x 480 256 colors",
                                            "",
@@ -230,7 +238,7 @@ TEST_F(TmuxCentering, TheArrowKeysMoveThePatternOnTheTerminal) {
     keys("Escape");
     screen = wait_for("SYNC POLARITY");
     ASSERT_NE(screen.find("Select 31.5 KHz / 60.0 Hz"), std::string::npos) << screen;
-    EXPECT_EQ(screen.find("256 colours | dot clock"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("256 colours | "), std::string::npos) << screen;
     keys("Escape");
     ASSERT_NE(wait_for("1280  x 1024").find("1280  x 1024"), std::string::npos) << pane();
     keys("Escape");
@@ -243,6 +251,43 @@ TEST_F(TmuxCentering, TheArrowKeysMoveThePatternOnTheTerminal) {
     screen = wait_for("run ended: 0");
     EXPECT_NE(screen.find("run ended: 0"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("\xE2\xA3\x80"), std::string::npos) << "the shell's screen is back:\n" << screen;
+    // Nothing of the graphics view stays on the primary screen: only the final DOS screen.
+    EXPECT_EQ(screen.find("Use arrow keys"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find(" | 25.175 MHz"), std::string::npos) << screen;
+}
+
+// The 16-colour pattern writes its lines through DOS: they reach the simulated screen only, never
+// the terminal's own. At 80 columns the status line of 1280 x 1024 keeps the vertical polarity.
+TEST_F(TmuxCentering, ThePlanarPatternLeavesNothingOnTheTerminalsScreen) {
+    const std::string run = "env TERM=xterm-256color OGXMODE_MACHINE=" + quoted(machine_.string()) + " " +
+                            quoted(binary("ogxmode")) + "; echo \"run ended: $?\"; sleep 60";
+    tmux("new-session -d -x 80 -y 25 -s run " + quoted(run));
+    open_centering_utility();
+    if (HasFatalFailure()) return;
+    keys("Up");   // the list wraps round to its last mode
+    ASSERT_NE(wait_for("1280 x 1024 x 16 mode").find("1280 x 1024 x 16 mode"), std::string::npos) << pane();
+    keys("Enter");
+    ASSERT_NE(wait_for("SYNC POLARITY").find("SYNC POLARITY"), std::string::npos) << pane();
+    keys("Enter");
+    std::string screen = wait_for("1280 x 1024, 16 colours");
+    const size_t status = screen.find("1280 x 1024, 16 colours | ");
+    ASSERT_NE(status, std::string::npos) << screen;
+    const std::string line = screen.substr(status, screen.find('\n', status) - status);
+    EXPECT_NE(line.find(" | sync +/+"), std::string::npos) << line;
+    EXPECT_EQ(line.back(), '+') << line;
+    keys("Escape");
+    ASSERT_NE(wait_for("SYNC POLARITY").find("SYNC POLARITY"), std::string::npos) << pane();
+    keys("Escape");
+    keys("Escape");
+    keys("Escape");
+    ASSERT_NE(wait_for("SAVE UPDATED CONFIGURATION").find("SAVE UPDATED CONFIGURATION"), std::string::npos)
+        << pane();
+    keys("Enter");
+    screen = wait_for("run ended: 0");
+    ASSERT_NE(screen.find("run ended: 0"), std::string::npos) << screen;
+    const std::string history = tmux("capture-pane -p -S - -t run");
+    EXPECT_EQ(history.find("Use arrow keys"), std::string::npos) << history;
+    EXPECT_EQ(history.find("colours | "), std::string::npos) << history;
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ TEST_F(TmuxGraphics, Mode12hAppearsAsTheMonitorShowsIt) {
 
     std::string screen = wait_for("640 x 480, 16 colours");
     // The status line on the last row, the live timing in it.
-    ASSERT_NE(screen.find("640 x 480, 16 colours | dot clock 31.450 MHz | 37.8 kHz | 72.0 Hz | sync -/-"),
+    ASSERT_NE(screen.find("640 x 480, 16 colours | 31.450 MHz | 37.8 kHz | 72.0 Hz | sync -/-"),
               std::string::npos)
         << screen;
     // The picture: 24 rows of a 4:3 screen (64 columns, centred), yellow (255, 255, 85: colour 227 of the cube) inside a black border.
@@ -63,7 +63,7 @@ TEST_F(TmuxGraphics, ModeSetByAnOgxmodeKeywordIsShownWithItsTiming) {
                             quoted(machine_.string()) + "; echo \"view ended: $?\"; sleep 60";
     tmux("new-session -d -x 100 -y 40 -s run " + quoted(run));
     const std::string screen = wait_for("640 x 480, 256 colours");
-    ASSERT_NE(screen.find("640 x 480, 256 colours | dot clock"), std::string::npos) << screen;
+    ASSERT_NE(screen.find("640 x 480, 256 colours | "), std::string::npos) << screen;
     EXPECT_NE(screen.find("| sync "), std::string::npos) << screen;
     // The status line is the terminal's last row, below the picture.
     std::vector<std::string> rows;
@@ -73,6 +73,22 @@ TEST_F(TmuxGraphics, ModeSetByAnOgxmodeKeywordIsShownWithItsTiming) {
     ASSERT_GE(rows.size(), 40u);
     EXPECT_EQ(rows[39].rfind("640 x 480, 256 colours", 0), 0u);
     tmux("send-keys -t run Escape");
+    EXPECT_NE(wait_for("view ended: 0").find("view ended: 0"), std::string::npos);
+}
+
+// The status line of 1280 x 1024 x 256 fits 80 columns with both sync polarities.
+TEST_F(TmuxGraphics, TheStatusLineFitsEightyColumns) {
+    ASSERT_EQ(testing_support::run_binary("ogxsim", {"pattern", "6Fh"}, machine_).exit_code, 0);
+    const std::string run = "env TERM=xterm " + quoted(binary("ogxsim")) + " view --machine " +
+                            quoted(machine_.string()) + "; echo \"view ended: $?\"; sleep 60";
+    tmux("new-session -d -x 80 -y 24 -s run " + quoted(run));
+    const std::string screen = wait_for("1280 x 1024, 256 colours");
+    const size_t status = screen.find("1280 x 1024, 256 colours | ");
+    ASSERT_NE(status, std::string::npos) << screen;
+    const std::string line = screen.substr(status, screen.find('\n', status) - status);
+    EXPECT_TRUE(line.size() > 10 && line.compare(line.size() - 9, 5, " sync") == 0 && line[line.size() - 2] == '/')
+        << line;
+    tmux("send-keys -t run q");
     EXPECT_NE(wait_for("view ended: 0").find("view ended: 0"), std::string::npos);
 }
 

@@ -87,7 +87,7 @@ TEST_F(TmuxRun, AnEightyByTwentyFourTerminalShowsTheMenu) {
                   24);
     std::string screen = wait_for("Exit Operation");
     EXPECT_NE(screen.find("Exit Operation"), std::string::npos) << screen;
-    EXPECT_EQ(screen.find("needs 80 x 25"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("needs 80 x 24"), std::string::npos) << screen;
     tmux("send-keys -t run Escape");
     EXPECT_NE(wait_for("run ended: 0").find("run ended: 0"), std::string::npos);
 }

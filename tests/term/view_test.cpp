@@ -116,8 +116,27 @@ TEST_F(ViewTest, SaysWhenTheTerminalIsTooSmall) {
     view_->show(screen());
     const std::string text = written();
     EXPECT_NE(text.find("The terminal is 80 x 23"), std::string::npos);
-    EXPECT_NE(text.find("needs 80 x 25"), std::string::npos);
+    EXPECT_NE(text.find("80 x 25 shows its whole screen, 80 x 24 24 of its 25 rows"), std::string::npos);
     EXPECT_NE(text.find("\033[8;25;80t"), std::string::npos) << "asks the terminal to grow";
+}
+
+// Without colours (vt100) the focused item (black on light grey) is reverse video, an item on the
+// blue background plain: the focus is more than bold.
+TEST_F(ViewTest, WithoutColoursTheFocusIsReverseVideo) {
+    start(25, 80, "vt100");
+    term::TextScreen s = screen(80, 25, 0x0720);
+    put(s, 5, 10, "FOCUSED", 0x70);
+    view_->show(s);
+    std::string text = written();
+    const size_t focused = text.find("FOCUSED");
+    ASSERT_NE(focused, std::string::npos);
+    EXPECT_NE(text.rfind("7m", focused), std::string::npos) << "reverse before the focused item";
+    put(s, 5, 10, "NORMAL ", 0x1E);
+    view_->show(s);
+    text = written();
+    const size_t normal = text.find("NORMAL");
+    ASSERT_NE(normal, std::string::npos);
+    EXPECT_EQ(text.find("7m"), std::string::npos) << "no reverse for the blue background:\n" << text;
 }
 
 // 80 x 24, the default of most terminal emulators: 24 of the 25 rows, following what matters,

@@ -164,21 +164,31 @@ TEST_F(OgxsimTest, ShowNamesTheModeAndTheTimingOfTheRefreshCode) {
 
 }  // namespace
 
-// ogxsim pattern: the mode by index, keyword or mode number; one the board cannot set changes nothing.
+// ogxsim pattern: the mode by number as DOS users write it (set by that number), by size or by
+// its #position; one the board cannot set changes nothing.
 TEST_F(OgxsimTest, PatternSetsTheModeWithItsTestPattern) {
     ASSERT_EQ(ogxsim({"init", "--force", "--memory", "1"}).exit_code, 0);
-    for (const char* name : {"1", "640x480x256", "69", "101h"}) {
-        RunResult r = ogxsim({"pattern", name});
-        ASSERT_EQ(r.exit_code, 0) << name << ": " << r.err;
-        EXPECT_NE(ogxsim({"show"}).out.find("VESA mode:        101h"), std::string::npos) << name;
+    struct Case { const char* word; const char* shown; };
+    for (const Case& c : {Case{"#1", "VESA mode:        101h"}, Case{"640x480x256", "VESA mode:        101h"},
+                          Case{"101h", "VESA mode:        101h"}, Case{"69h", "Video mode:       69h"},
+                          Case{"4c", "Video mode:       4Ch"}, Case{"0x6A", "Video mode:       6Ah"}}) {
+        RunResult r = ogxsim({"pattern", c.word});
+        ASSERT_EQ(r.exit_code, 0) << c.word << ": " << r.err;
+        const std::string shown = ogxsim({"show"}).out;
+        EXPECT_NE(shown.find(c.shown), std::string::npos) << c.word << ":\n" << shown;
     }
+    // 13 is mode 13h, which the pattern has no part in: the error lists the modes.
+    RunResult vga = ogxsim({"pattern", "13"});
+    EXPECT_EQ(vga.exit_code, 2);
+    EXPECT_NE(vga.err.find("mode 13h is no graphics mode of the board"), std::string::npos) << vga.err;
+    EXPECT_NE(vga.err.find("#13 1152x864x256  4Eh 207h"), std::string::npos) << vga.err;
     const fs::path png = machine_ / "pattern.png";
     EXPECT_EQ(ogxsim({"screen", "--png", png.string()}).exit_code, 0);
     EXPECT_TRUE(fs::exists(png));
 
     const auto before = contents();
     EXPECT_EQ(ogxsim({"pattern", "1280x1024x256"}).exit_code, 1) << "too big for 1 MB";
-    EXPECT_EQ(ogxsim({"pattern", "12"}).exit_code, 1) << "no set-mode call";
+    EXPECT_EQ(ogxsim({"pattern", "#12"}).exit_code, 1) << "no set-mode call";
     EXPECT_EQ(ogxsim({"pattern", "800x600"}).exit_code, 2);
     EXPECT_EQ(ogxsim({"pattern"}).exit_code, 2);
     auto after = contents();
