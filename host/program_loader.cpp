@@ -71,9 +71,11 @@ namespace {
 // The whole program file. Non-blocking, and only a regular file is read: a FIFO or a device in the
 // file's place would otherwise hold the run for ever.
 bool read_program_file(const std::filesystem::path& file, std::vector<uint8_t>& data, std::string& error) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    // A link is not followed: it could lead out of the drive.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
     if (fd < 0) {
-        error = file.string() + ": cannot open the program file";
+        error = file.string() + (errno == ELOOP ? ": a symbolic link, which is not followed"
+                                                : ": cannot open the program file");
         return false;
     }
     struct stat st{};
@@ -146,6 +148,13 @@ std::filesystem::path program_file(const std::filesystem::path& drive_c) {
         if (name == "OGXMODE.EXE") return entry.path();
     }
     return exact;
+}
+
+std::string program_file_stamp(const std::filesystem::path& drive_c) {
+    struct stat st{};
+    if (::lstat(program_file(drive_c).c_str(), &st) != 0) return "";
+    return std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" + std::to_string(st.st_ctim.tv_sec) +
+           "." + std::to_string(st.st_ctim.tv_nsec);
 }
 
 }  // namespace host

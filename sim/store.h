@@ -52,12 +52,9 @@ private:
     Access access_ = Access::Use;
     long busy_pid_ = 0;
     int lock_fd_ = -1;
-    void release_reference();
-    // The state as last loaded (the mapped file) or saved (stored_), for telling whether a save
-    // would change anything.
+    // The state as last loaded or saved, its checksum aside, for telling whether a save would
+    // change anything.
     std::string stored_;
-    const char* map_ = nullptr;
-    size_t map_len_ = 0;
 };
 
 // Writes the drive's standard files (OGXMODE.EXE, COMMAND.COM, AUTOEXEC.BAT, CONFIG.SYS,
