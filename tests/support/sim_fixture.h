@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -48,5 +49,10 @@ struct RunResult {
 // its standard input.
 RunResult run_binary(const std::string& binary, const std::vector<std::string>& args,
                      const std::filesystem::path& machine_dir, const std::string& input = "");
+// The same, with in_child called in the new process just before the binary starts (limits,
+// other standard streams).
+RunResult run_binary_with(const std::string& binary, const std::vector<std::string>& args,
+                          const std::filesystem::path& machine_dir, const std::string& input,
+                          const std::function<void()>& in_child);
 
 }  // namespace testing_support
