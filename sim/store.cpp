@@ -375,6 +375,9 @@ fs::path default_machine_dir() {
 
 namespace {
 
+// The length of the text in a lock file: a process id, blanks, a newline.
+constexpr size_t LOCK_TEXT = 21;
+
 // The process id written in a lock file; -1 when there is none to read.
 long lock_holder(int fd) {
     char text[32] = {};
@@ -442,12 +445,25 @@ MachineDir::MachineDir(fs::path dir, Access access) : dir_(std::move(dir)), acce
                               "; try again when it has ended");
         throw StoreError("cannot lock the machine directory " + dir_.string() + ": " + std::strerror(e));
     }
-    const std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(lock_fd_, 0) == 0) (void)!::pwrite(lock_fd_, pid.data(), pid.size(), 0);
+    // The pid in a field of fixed width, written over the last holder's: truncating the file
+    // instead would free its block and make the file system write it back at close, a disk
+    // round trip on every run.
+    // A process id left there is a run that ended without letting go of the machine (a kill):
+    // what it left half done on drive C: is cleared at load.
+    unclean_end_ = lock_holder(lock_fd_) > 0;
+    char pid[LOCK_TEXT + 1];
+    std::snprintf(pid, sizeof pid, "%-*ld\n", static_cast<int>(LOCK_TEXT - 1), static_cast<long>(::getpid()));
+    if (st.st_size > static_cast<off_t>(LOCK_TEXT)) (void)!::ftruncate(lock_fd_, 0);
+    (void)!::pwrite(lock_fd_, pid, LOCK_TEXT, 0);
 }
 
 MachineDir::~MachineDir() {
-    if (lock_fd_ >= 0) ::close(lock_fd_);
+    if (lock_fd_ < 0) return;
+    // Let go: no process id in the lock tells the next run that this one ended in order.
+    char blank[LOCK_TEXT + 1];
+    std::snprintf(blank, sizeof blank, "%-*s\n", static_cast<int>(LOCK_TEXT - 1), "");
+    (void)!::pwrite(lock_fd_, blank, LOCK_TEXT, 0);
+    ::close(lock_fd_);
 }
 
 bool MachineDir::exists() const {
@@ -487,10 +503,12 @@ void MachineDir::load(Machine& machine) {
     }
     // Read, not mapped: another process may shorten the file while this run holds it (the lock
     // keeps only runs away), and a map of it would fault where the file ended.
-    std::string bytes(static_cast<size_t>(st.st_size), '\0');
+    // Left uninitialised: the read fills it.
+    const size_t size = static_cast<size_t>(st.st_size);
+    std::unique_ptr<char[]> bytes(new char[size ? size : 1]);
     size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    while (got < size) {
+        const ssize_t n = ::read(fd, bytes.get() + got, size - got);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         got += static_cast<size_t>(n);
@@ -499,15 +517,14 @@ void MachineDir::load(Machine& machine) {
     ::close(fd);
     if (got == 0)
         throw StoreError("cannot read " + file.string() + ": " +
-                         (bytes.empty() ? std::string("the file is empty") : std::strerror(read_errno)) +
+                         (size == 0 ? std::string("the file is empty") : std::strerror(read_errno)) +
                          reset_hint(dir_));
-    bytes.resize(got);
-    std::string problem = deserialise(bytes.data(), bytes.size(), machine);
+    std::string problem = deserialise(bytes.get(), got, machine);
     if (!problem.empty()) throw StoreError("machine state " + file.string() + " " + problem + reset_hint(dir_));
-    bytes.resize(bytes.size() - 4);   // the checksum aside: the reference a save compares against
     stored_ = std::move(bytes);
+    stored_len_ = got - 4;   // the checksum aside: the reference a save compares against
     machine.drive_c = drive_c();
-    if (access_ == Access::Use) drive::remove_stale_copies(machine.drive_c);
+    if (access_ == Access::Use && unclean_end_) drive::remove_stale_copies(machine.drive_c);
     // The ROM is this build's: its native entries are written afresh, and a machine stored before
     // DOS and the BIOS had entries gets its vectors pointed at them.
     install_rom_services(machine, false, true);
@@ -517,11 +534,11 @@ void MachineDir::load(Machine& machine) {
 void MachineDir::save(const Machine& machine) {
     if (access_ != Access::Use) throw std::logic_error("a machine opened to look at is not saved");
     // The bytes last loaded or saved, checksum aside.
-    Writer w(stored_.data(), stored_.size());
+    Writer w(stored_.get(), stored_len_);
     serialise_body(machine, w);
     // A run that left the machine as it found it (a report, a repeated command) writes nothing:
     // no disk traffic, and the file on disk stays the one that was read.
-    if (!stored_.empty() && w.unchanged()) return;
+    if (stored_len_ != 0 && w.unchanged()) return;
     std::string body = w.take();
     std::string bytes = body;
     append_checksum(bytes);
@@ -540,7 +557,9 @@ void MachineDir::save(const Machine& machine) {
         throw StoreError("cannot write " + file.string() + ": " + std::strerror(e) +
                          " (the stored machine is unchanged)");
     }
-    stored_ = std::move(body);
+    stored_.reset(new char[body.size()]);
+    std::memcpy(stored_.get(), body.data(), body.size());
+    stored_len_ = body.size();
 }
 
 }  // namespace sim

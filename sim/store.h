@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -52,9 +53,11 @@ private:
     Access access_ = Access::Use;
     long busy_pid_ = 0;
     int lock_fd_ = -1;
+    bool unclean_end_ = false;   // the last run on the machine ended without letting go (a kill)
     // The state as last loaded or saved, its checksum aside, for telling whether a save would
     // change anything.
-    std::string stored_;
+    std::unique_ptr<char[]> stored_;
+    size_t stored_len_ = 0;
 };
 
 // Writes the drive's standard files (OGXMODE.EXE, COMMAND.COM, AUTOEXEC.BAT, CONFIG.SYS,

@@ -300,8 +300,9 @@ TEST_F(StoreTest, AStateFileShortenedDuringTheRunIsStillReplacedWhole) {
     EXPECT_EQ(back.vram[4096 * 3], 0x77);
 }
 
-// A copy on drive C: broken off by a kill leaves its hidden file; the next run clears those whose
-// process is gone, in any directory, and leaves a live process's alone.
+// A copy on drive C: broken off by a kill leaves its hidden file (and the killed run's pid in the
+// lock); the next run clears those whose process is gone, in any directory, and leaves a live
+// process's alone.
 TEST_F(StoreTest, UnfinishedCopiesOfEndedProcessesAreRemovedAtTheNextRun) {
     {
         sim::MachineDir md(dir);
@@ -319,6 +320,7 @@ TEST_F(StoreTest, UnfinishedCopiesOfEndedProcessesAreRemovedAtTheNextRun) {
     spit(drive / gone, "half a copy");
     spit(drive / "DOS" / gone, "half a copy");
     spit(drive / live, "a copy in progress");
+    spit(dir / "lock", std::to_string(child) + "\n");   // the killed run held the machine
     {
         sim::MachineDir md(dir);
         sim::Machine m;
