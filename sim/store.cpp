@@ -21,7 +21,6 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 #include <memory>
 #include <type_traits>
 
@@ -404,7 +403,11 @@ std::string MachineDir::describe_process(long pid) {
 
 MachineDir::MachineDir(fs::path dir, Access access) : dir_(std::move(dir)), access_(access) {
     const fs::path lock = dir_ / "lock";
-    for (const char* entry : {"lock", "state", "state.tmp", "drive_c"}) refuse_link(dir_ / entry);
+    // The lock and the state are opened without following a link (a link is refused there), and
+    // a save removes whatever is in the place of state.tmp first; the drive folder is looked at
+    // here. Looking opens no lock to refuse, so it looks at that too.
+    refuse_link(drive_c());
+    if (access_ == Access::Look) refuse_link(lock);
     if (access_ == Access::Look) {
         // Looking changes nothing: no directory, no lock file; a held lock is only noted.
         const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
