@@ -1,6 +1,9 @@
 #include "fuzz/fuzz_support.h"
 
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,9 +25,28 @@ namespace fs = std::filesystem;
 namespace fuzz {
 namespace {
 
+// Scratch folders are named ogx-fuzz-<pid>-XXXXXX. A target that ends by a crash, a timeout or
+// a kill never runs its exit handlers: its folder goes when the next target starts.
+void remove_orphans(const fs::path& tmp) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(tmp, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("ogx-fuzz-", 0) != 0) continue;
+        char* end = nullptr;
+        const long pid = std::strtol(name.c_str() + 9, &end, 10);
+        if (pid <= 0 || *end != '-' || pid == ::getpid()) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+            std::error_code ignored;
+            fs::remove_all(e.path(), ignored);
+        }
+    }
+}
+
 fs::path make_scratch() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/ogx-fuzz-XXXXXX";
+    const fs::path base = tmp && *tmp ? tmp : "/tmp";
+    remove_orphans(base);
+    std::string pattern = (base / ("ogx-fuzz-" + std::to_string(::getpid()) + "-XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (!mkdtemp(name.data())) {

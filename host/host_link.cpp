@@ -56,6 +56,33 @@ ConsoleLink::~ConsoleLink() {
     if (display_) fclose(display_);
 }
 
+bool cpu_time_limit(const char* given, double& seconds, std::string& error) {
+    const char* text = given;
+    const char* source = "--cpu-limit";
+    if (!text) {
+        text = std::getenv("OGXMODE_CPU_LIMIT");
+        source = "OGXMODE_CPU_LIMIT";
+    }
+    seconds = DEFAULT_CPU_LIMIT;
+    if (!text) return true;
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text, &end);
+    if (!*text || *end || errno != 0 || !(v >= 0) || v > 1e9) {
+        error = std::string(source) + " takes seconds (0 for none), not '" + text + "'";
+        return false;
+    }
+    seconds = v;
+    return true;
+}
+
+bool bound_unattended_run(sim::Machine& machine, const char* given, std::string& error) {
+    double seconds = 0;
+    if (!cpu_time_limit(given, seconds, error)) return false;
+    machine.cpu_time_limit = ::isatty(STDIN_FILENO) ? 0 : seconds;
+    return true;
+}
+
 void ConsoleLink::finish() {
     view_.reset();
     fflush(stdout);

@@ -24,6 +24,15 @@ struct TerminalRefused : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The bound on the CPU time of a run whose standard input is not a terminal (where no Ctrl-C can
+// end a program that never stops): the text given (seconds, 0 for no bound), else
+// $OGXMODE_CPU_LIMIT, else 60. False, with the reason, when the text is not such a number.
+// (The text given is that of ogxsim run --cpu-limit.)
+constexpr double DEFAULT_CPU_LIMIT = 60;
+bool cpu_time_limit(const char* given, double& seconds, std::string& error);
+// Puts that bound on the machine when standard input is not a terminal.
+bool bound_unattended_run(sim::Machine& machine, const char* given, std::string& error);
+
 class ConsoleLink : public sim::HostLink {
 public:
     // With standard input on a terminal (and a terminal to draw on: standard output, else

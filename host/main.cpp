@@ -23,6 +23,7 @@
 #include "report/report.h"
 #include "shell/reports.h"
 #include "shell/options.h"
+#include "sim/cpu.h"
 #include "sim/dos.h"
 #include "sim/machine.h"
 #include "sim/store.h"
@@ -165,12 +166,19 @@ int run(int argc, char** argv) {
     if (machine.drive_c.empty()) machine.drive_c = dir.drive_c();
 
     std::string error, notice;
+    if (!host::bound_unattended_run(machine, nullptr, error)) {
+        fprintf(stderr, "ogxmode: %s\n", error.c_str());
+        return EXIT_SETUP_FAILED;
+    }
     if (!host::load_program(host::program_file(machine.drive_c), error, &notice)) {
-        fprintf(stderr, "ogxmode: cannot load C:\\OGXMODE.EXE: %s\n", error.c_str());
+        fprintf(stderr, "ogxmode: cannot load C:\\OGXMODE.EXE: %s; `ogxsim init --force` gives the machine a "
+                        "fresh one (and drive C: its standard files)\n",
+                error.c_str());
         return EXIT_SETUP_FAILED;
     }
     if (!notice.empty()) fprintf(stderr, "ogxmode: %s\n", notice.c_str());
 
+    const std::string program_stamp = host::program_file_stamp(machine.drive_c);
     host::ConsoleLink link(machine);
     machine.host = &link;
     host::bind(&machine);
@@ -189,7 +197,14 @@ int run(int argc, char** argv) {
         link.leave_final_screen();
         hold_ending_signals();
         machine.host = nullptr;
-        dir.save(machine);
+        try {
+            dir.save(machine);
+        } catch (const sim::StoreError& e) {
+            // The configuration the program saved is in its file whatever became of the state.
+            if (host::program_file_stamp(machine.drive_c) == program_stamp) throw;
+            throw sim::StoreError(std::string(e.what()) +
+                                  "; the program file C:\\OGXMODE.EXE was saved, the machine state was not");
+        }
         code = end.code;
         link.say_where_files_landed();
         if (code == 1) say_why_no_report();
@@ -222,6 +237,9 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     host::keep_standard_descriptors();
+    // Past a file size limit (ulimit -f) a write fails and is reported; the signal would end the
+    // run with nothing said and a temporary file left.
+    ::signal(SIGXFSZ, SIG_IGN);
     term::install_signal_handlers("ogxmode");
     try {
         int code = 0;
@@ -242,6 +260,15 @@ int main(int argc, char** argv) {
     } catch (const sim::StoreError& e) {
         fprintf(stderr, "ogxmode: %s\n", e.what());
         return EXIT_SETUP_FAILED;
+    } catch (const sim::CpuTimeUp& e) {
+        fprintf(stderr, "ogxmode: %s; nothing saved\n", e.what());
+        return EXIT_INTERNAL_ERROR;
+    } catch (const sim::CpuFault& e) {
+        // Code in the machine's memory (a handler another program left) failed; as on a PC, a
+        // reboot clears the memory and keeps the disk.
+        fprintf(stderr, "ogxmode: %s; nothing saved. `ogxsim reboot` starts the machine afresh, drive C: kept\n",
+                e.what());
+        return EXIT_INTERNAL_ERROR;
     } catch (const host::TerminalRefused& e) {
         fprintf(stderr, "ogxmode: %s; nothing saved\n", e.what());
         return EXIT_SETUP_FAILED;

@@ -67,9 +67,11 @@ bool extract_resident_part(const std::vector<uint8_t>& file, uint8_t* out, std::
 }
 
 bool read_program_file(const std::filesystem::path& file, std::vector<uint8_t>& data, std::string& error) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    // A link is not followed: it could lead out of the drive.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
     if (fd < 0) {
-        error = file.string() + ": cannot open the program file";
+        error = file.string() + (errno == ELOOP ? ": a symbolic link, which is not followed"
+                                                : ": cannot open the program file");
         return false;
     }
     struct stat st{};
@@ -140,6 +142,13 @@ std::filesystem::path program_file(const std::filesystem::path& drive_c) {
         if (name == "OGXMODE.EXE") return entry.path();
     }
     return exact;
+}
+
+std::string program_file_stamp(const std::filesystem::path& drive_c) {
+    struct stat st{};
+    if (::lstat(program_file(drive_c).c_str(), &st) != 0) return "";
+    return std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" + std::to_string(st.st_ctim.tv_sec) +
+           "." + std::to_string(st.st_ctim.tv_nsec);
 }
 
 }  // namespace host

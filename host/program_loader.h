@@ -39,4 +39,8 @@ bool configured_monitor(const std::filesystem::path& drive_c, uint8_t& monitor, 
 // The program file in the drive folder: C:\OGXMODE.EXE, found whatever the case of its host name.
 std::filesystem::path program_file(const std::filesystem::path& drive_c);
 
+// What tells a rewritten program file from the one a run began with (its inode, size and change
+// time), or "" when there is none.
+std::string program_file_stamp(const std::filesystem::path& drive_c);
+
 }  // namespace host

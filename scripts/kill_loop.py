@@ -28,12 +28,16 @@ COMMANDS = [
 ENTER = b"\r\r\r\r"
 
 
+# The seed of this loop's random choices, said with a failure so that it can be replayed.
+SEED = None
+
+
 def fail(message, machine, keep_dir):
     kept = os.path.join(keep_dir, "kill_loop_failed")
     shutil.rmtree(kept, ignore_errors=True)
     if os.path.isdir(machine):
         shutil.copytree(machine, kept, symlinks=True)
-    sys.stderr.write("kill_loop: %s (machine kept in %s)\n" % (message, kept))
+    sys.stderr.write("kill_loop: %s (machine kept in %s; replay with --seed %s)\n" % (message, kept, SEED))
     sys.exit(1)
 
 
@@ -68,7 +72,9 @@ def main():
     parser.add_argument("--seed", type=int, default=None)
     args = parser.parse_args()
 
+    global SEED
     seed = args.seed if args.seed is not None else random.randrange(1 << 30)
+    SEED = seed
     rng = random.Random(seed)
     ogxmode = os.path.join(args.build_dir, "ogxmode")
     ogxsim = os.path.join(args.build_dir, "ogxsim")

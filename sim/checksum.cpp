@@ -1,5 +1,9 @@
 #include "sim/checksum.h"
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 #include <array>
 #include <cstring>
 
@@ -45,7 +49,12 @@ __attribute__((target("sse4.2"))) uint32_t by_instruction(uint32_t crc, const ui
 uint32_t crc32c(const void* data, size_t length) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
 #if defined(__x86_64__)
-    static const bool has_instruction = __builtin_cpu_supports("sse4.2");
+    // One CPUID leaf, asked here: the programs find processor features on demand, not at start-up
+    // (host/cpu_model.cpp), so there is no table filled in advance to look at.
+    static const bool has_instruction = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        return __get_cpuid(1, &a, &b, &c, &d) && (c & bit_SSE4_2) != 0;
+    }();
     if (has_instruction) return ~by_instruction(0xFFFFFFFFu, p, length);
 #endif
     return ~by_table(0xFFFFFFFFu, p, length);

@@ -8,6 +8,7 @@
 #include "sim/cpu.h"
 
 #include <signal.h>
+#include <time.h>
 
 #include <x86emu.h>
 
@@ -88,6 +89,13 @@ std::string linear_text(uint32_t a) {
 }
 
 }  // namespace
+
+// CPU time this process has used, in seconds.
+static double process_cpu_seconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 struct Cpu::Impl {
     struct Frame {
@@ -212,6 +220,12 @@ struct Cpu::Impl {
             if (g_interrupted) {
                 g_interrupted = 0;
                 throw CpuFault("stopped by Ctrl-C at " + where(emu));
+            }
+            if (machine.cpu_time_limit > 0 && process_cpu_seconds() >= machine.cpu_time_limit) {
+                char seconds[32];
+                std::snprintf(seconds, sizeof seconds, "%g", machine.cpu_time_limit);
+                throw CpuTimeUp(std::string("stopped after ") + seconds +
+                               " seconds of CPU time, the bound of a run without a terminal, at " + where(emu));
             }
             if (why & X86EMU_RUN_MAX_INSTR) {
                 if (counted(emu) < f.budget_end) continue;

@@ -25,6 +25,11 @@ class Machine;
 struct CpuFault : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+// The code ran past the machine's CPU time bound (Machine::cpu_time_limit): nothing is wrong with
+// the machine itself.
+struct CpuTimeUp : CpuFault {
+    using CpuFault::CpuFault;
+};
 
 // Where a loaded program starts.
 struct ProgramStart {

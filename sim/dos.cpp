@@ -1,9 +1,11 @@
 // DOS of the simulated PC: INT 21h, the memory arena, the program prefix, the environment.
 #include "sim/dos.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "sim/drive.h"
@@ -139,11 +141,18 @@ namespace {
 bool read_load_image(const std::filesystem::path& drive_c, std::string& image, uint16_t& min_alloc) {
     DosFile f;
     if (drive::open_file(drive_c, "", PROGRAM_PATH + 3, 0, f) != 0 || f.fd < 0) return false;
-    std::string bytes;
-    char buf[16384];
-    ssize_t n;
-    while ((n = ::read(f.fd, buf, sizeof buf)) > 0 && bytes.size() < 0x80000)
-        bytes.append(buf, static_cast<size_t>(n));
+    // Read at its size in one go (at most 512 KB, more than conventional memory holds).
+    struct stat st{};
+    if (::fstat(f.fd, &st) != 0) return false;
+    std::string bytes(std::min<size_t>(static_cast<size_t>(st.st_size), 0x80000), '\0');
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(f.fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    bytes.resize(got);
     if (bytes.size() < 0x20 || bytes[0] != 'M' || bytes[1] != 'Z') return false;
     auto word = [&](size_t at) {
         return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) |
@@ -154,7 +163,9 @@ bool read_load_image(const std::filesystem::path& drive_c, std::string& image, u
     size_t total = pages * 512 - (last ? 512 - last : 0);
     total = std::min(total, bytes.size());
     if (pages == 0 || header >= total) return false;
-    image = bytes.substr(header, total - header);
+    bytes.resize(total);
+    bytes.erase(0, header);
+    image = std::move(bytes);
     min_alloc = word(0x0A);
     return true;
 }

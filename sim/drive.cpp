@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -51,6 +53,9 @@ struct Fd {
         fd = -1;
     }
 };
+
+// The hidden file a whole-file write fills before it takes the file's name: prefix, pid, counter.
+constexpr char COPY_PREFIX[] = ".ogx-copy-";
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -180,7 +185,7 @@ uint16_t walk(const fs::path& drive_c, const std::string& cwd, const std::string
     std::vector<std::string> parts;
     bool root = false;
     if (uint16_t e = split_path(cwd, path, parts, root)) return e;
-    Fd dir(::open(drive_c.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Fd dir(::open(drive_c.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (dir.fd < 0) return DOS_E_PATH_NOT_FOUND;
     if (root) {
         out.root = out.exists = out.is_dir = true;
@@ -415,19 +420,28 @@ uint16_t file_write(DosFile& file, const void* buffer, uint16_t count, uint16_t&
         done = count;
         return 0;
     }
+    const off_t at = ::lseek(file.fd, 0, SEEK_CUR);
+    if (at < 0) return DOS_E_ACCESS_DENIED;
+    // No file outgrows the drive: past its end nothing is written (DOS's full disk: fewer bytes,
+    // no error), and a zero-byte write there does not extend the file.
+    const uint64_t room = static_cast<uint64_t>(at) >= DRIVE_BYTES ? 0 : DRIVE_BYTES - static_cast<uint64_t>(at);
     if (count == 0) {
-        off_t at = ::lseek(file.fd, 0, SEEK_CUR);
-        if (at < 0 || ::ftruncate(file.fd, at) != 0) return DOS_E_ACCESS_DENIED;
+        if (static_cast<uint64_t>(at) > DRIVE_BYTES) return 0;
+        if (::ftruncate(file.fd, at) != 0) return errno == EFBIG ? uint16_t{0} : uint16_t{DOS_E_ACCESS_DENIED};
         return 0;
     }
+    if (count > room) count = static_cast<uint16_t>(room);
+    if (count == 0) return 0;
     const char* p = static_cast<const char*>(buffer);
     while (done < count) {
         ssize_t n = ::write(file.fd, p + done, count - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            // A full disk takes fewer bytes; DOS reports the count, not an error.
-            if (errno == ENOSPC && done > 0) break;
-            return errno == ENOSPC ? 0 : DOS_E_ACCESS_DENIED;
+            // A full disk (or a host file size limit) takes fewer bytes; DOS reports the count,
+            // not an error.
+            const bool full = errno == ENOSPC || errno == EFBIG;
+            if (full && done > 0) break;
+            return full ? 0 : DOS_E_ACCESS_DENIED;
         }
         if (n == 0) break;
         done = static_cast<uint16_t>(done + n);
@@ -454,31 +468,46 @@ uint16_t file_seek(DosFile& file, uint8_t whence, int32_t offset, uint32_t& posi
     return 0;
 }
 
-uint16_t read_all(const fs::path& drive_c, const std::string& cwd, const std::string& dos_path,
-                  std::string& out) {
+uint16_t read_chunks(const fs::path& drive_c, const std::string& cwd, const std::string& dos_path,
+                     const ChunkSink& take) {
     DosFile f;
     if (uint16_t e = open_file(drive_c, cwd, dos_path, 0, f)) return e;
-    out.clear();
     if (f.fd < 0) return 0;   // a device reads as empty
-    char buf[16384];
+    char buf[65536];
     for (;;) {
         ssize_t n = ::read(f.fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
             return DOS_E_ACCESS_DENIED;
         }
-        if (n == 0) break;
-        out.append(buf, static_cast<size_t>(n));
+        if (n == 0 || !take(buf, static_cast<size_t>(n))) break;
     }
     return 0;
 }
 
+uint16_t read_all(const fs::path& drive_c, const std::string& cwd, const std::string& dos_path,
+                  std::string& out) {
+    out.clear();
+    return read_chunks(drive_c, cwd, dos_path, [&](const char* p, size_t n) {
+        out.append(p, n);
+        return true;
+    });
+}
+
 uint16_t write_all(const fs::path& drive_c, const std::string& cwd, const std::string& dos_path,
                    const std::string& data) {
+    return write_from(drive_c, cwd, dos_path, [&](const ChunkSink& put) {
+        put(data.data(), data.size());
+        return uint16_t{0};
+    });
+}
+
+uint16_t write_from(const fs::path& drive_c, const std::string& cwd, const std::string& dos_path,
+                    const ChunkSource& produce) {
     Resolved r;
     Fd dir;
     if (uint16_t e = walk(drive_c, cwd, dos_path, r, dir)) return e;
-    if (r.device_nul) return 0;
+    if (r.device_nul) return produce([](const char*, size_t) { return true; });
     if (r.device_con || r.root) return DOS_E_ACCESS_DENIED;
     if (r.exists && (r.is_dir || r.special || r.read_only)) return DOS_E_ACCESS_DENIED;
     mode_t mode = 0;
@@ -493,20 +522,28 @@ uint16_t write_all(const fs::path& drive_c, const std::string& cwd, const std::s
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         char name[64];
-        std::snprintf(name, sizeof name, ".ogx-copy-%d-%u", static_cast<int>(::getpid()), counter++);
+        std::snprintf(name, sizeof name, "%s%d-%u", COPY_PREFIX, static_cast<int>(::getpid()), counter++);
         temp = name;
         fd = ::openat(dir.fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) return errno_code();
     }
     if (fd < 0) return DOS_E_ACCESS_DENIED;
     uint16_t error = 0;
-    size_t done = 0;
-    while (done < data.size() && !error) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) error = (n < 0 && errno != ENOSPC) ? DOS_E_ACCESS_DENIED : DOS_E_DISK_FULL;
-        else done += static_cast<size_t>(n);
-    }
+    uint64_t written = 0;
+    auto put = [&](const char* p, size_t length) {
+        // No file outgrows the drive DOS knows.
+        if (written + length > DRIVE_BYTES) error = DOS_E_DISK_FULL;
+        size_t done = 0;
+        while (done < length && !error) {
+            ssize_t n = ::write(fd, p + done, length - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) error = (n < 0 && errno != ENOSPC && errno != EFBIG) ? DOS_E_ACCESS_DENIED : DOS_E_DISK_FULL;
+            else done += static_cast<size_t>(n);
+        }
+        written += done;
+        return !error;
+    };
+    if (uint16_t e = produce(put); e && !error) error = e;
     if (!error && r.exists && ::fchmod(fd, mode) != 0) error = DOS_E_ACCESS_DENIED;
     if (::close(fd) != 0 && !error) error = DOS_E_ACCESS_DENIED;
     if (!error && ::renameat(dir.fd, temp.c_str(), dir.fd, r.name.c_str()) != 0) error = errno_code();
@@ -609,11 +646,55 @@ uint16_t rename_file(const fs::path& drive_c, const std::string& cwd, const std:
     return 0;
 }
 
+namespace {
+
+// Removes the unfinished copies of processes that are gone, in the directory and those below it.
+void remove_stale_copies_in(int dir_fd, int depth) {
+    int d = ::dup(dir_fd);
+    if (d < 0) return;
+    DIR* stream = ::fdopendir(d);
+    if (!stream) {
+        ::close(d);
+        return;
+    }
+    ::rewinddir(stream);
+    std::vector<std::string> stale, below;
+    while (dirent* e = ::readdir(stream)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        if (name.rfind(COPY_PREFIX, 0) == 0) {
+            const long pid = std::strtol(name.c_str() + sizeof COPY_PREFIX - 1, nullptr, 10);
+            if (pid <= 0 || pid == ::getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH))
+                stale.push_back(name);
+        } else if (e->d_type == DT_DIR || e->d_type == DT_UNKNOWN) {
+            below.push_back(name);
+        }
+    }
+    ::closedir(stream);
+    for (const std::string& name : stale) {
+        struct stat st{};
+        if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            ::unlinkat(dir_fd, name.c_str(), 0);
+    }
+    if (depth >= 32) return;
+    for (const std::string& name : below) {
+        Fd sub(::openat(dir_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (sub.fd >= 0) remove_stale_copies_in(sub.fd, depth + 1);
+    }
+}
+
+}  // namespace
+
+void remove_stale_copies(const fs::path& drive_c) {
+    Fd root(::open(drive_c.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (root.fd >= 0) remove_stale_copies_in(root.fd, 0);
+}
+
 uint64_t free_bytes(const fs::path& drive_c) {
     struct statvfs st{};
     if (::statvfs(drive_c.c_str(), &st) != 0) return 0;
     uint64_t bytes = static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
-    return std::min<uint64_t>(bytes, 2147450880ull);   // 65535 clusters of 32 KB
+    return std::min<uint64_t>(bytes, DRIVE_BYTES);
 }
 
 }  // namespace drive

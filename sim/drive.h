@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,10 +74,23 @@ uint16_t file_seek(DosFile& file, uint8_t whence, int32_t offset, uint32_t& posi
 // Whole-file helpers for the command interpreter.
 uint16_t read_all(const std::filesystem::path& drive_c, const std::string& cwd,
                   const std::string& dos_path, std::string& out);
+// The file's bytes in chunks of bounded size, each handed to `take` (which returns false to stop
+// early); a device reads as empty. 0 or a DOS error code.
+using ChunkSink = std::function<bool(const char* bytes, size_t length)>;
+uint16_t read_chunks(const std::filesystem::path& drive_c, const std::string& cwd,
+                     const std::string& dos_path, const ChunkSink& take);
 // Replaces the file (or creates it) with the bytes as one step: a failed write leaves the old
 // file as it was. NUL takes the bytes; CON, a directory, a read-only file are refused.
 uint16_t write_all(const std::filesystem::path& drive_c, const std::string& cwd,
                    const std::string& dos_path, const std::string& data);
+// The same for bytes that `produce` hands, chunk by chunk, to the sink it is given; `produce`
+// returns 0 or a DOS error code (which then fails the write).
+using ChunkSource = std::function<uint16_t(const ChunkSink& put)>;
+uint16_t write_from(const std::filesystem::path& drive_c, const std::string& cwd,
+                    const std::string& dos_path, const ChunkSource& produce);
+
+// The largest file the drive holds: a FAT16 drive of 65535 clusters of 32 KB, as DOS 5 knows it.
+constexpr uint64_t DRIVE_BYTES = 65535ull * 32768;
 
 // A directory entry as DOS sees it: plain files and directories with DOS names only.
 struct DirEntry {
@@ -103,6 +117,10 @@ uint16_t remove_directory(const std::filesystem::path& drive_c, const std::strin
 // the rename refused.
 uint16_t rename_file(const std::filesystem::path& drive_c, const std::string& cwd,
                      const std::string& from, const std::string& to);
+
+// Removes the unfinished whole-file writes (hidden files) that processes now gone left anywhere
+// on the drive.
+void remove_stale_copies(const std::filesystem::path& drive_c);
 
 // Free bytes of the drive, at most 2 GB as a DOS disk reports it.
 uint64_t free_bytes(const std::filesystem::path& drive_c);

@@ -5,6 +5,7 @@
 #include "sim/interpreter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -363,15 +364,18 @@ bool Interpreter::one_parameter(const std::string& rest, std::string& name) {
 }
 
 int Interpreter::type(const std::string& rest) {
-    std::string name, data;
+    std::string name;
     if (!one_parameter(rest, name)) return 1;
-    if (uint16_t e = drive::read_all(m_.drive_c, m_.dos.cwd, name, data)) {
+    // Chunk by chunk up to the end-of-file mark: a file of any size in little memory.
+    const uint16_t e = drive::read_chunks(m_.drive_c, m_.dos.cwd, name, [&](const char* p, size_t n) {
+        const char* eof = static_cast<const char*>(std::memchr(p, '\x1A', n));
+        emit(std::string(p, eof ? static_cast<size_t>(eof - p) : n));
+        return eof == nullptr;
+    });
+    if (e) {
         emit(file_error(e, name) + "\r\n");
         return 1;
     }
-    size_t eof = data.find('\x1A');
-    if (eof != std::string::npos) data.resize(eof);
-    emit(data);
     return 0;
 }
 

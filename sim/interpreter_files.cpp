@@ -1,6 +1,7 @@
 // The file commands of the command interpreter: DIR, COPY, REN, DEL, MD and RD, with DOS's
 // wildcards ('*' and '?' in the last name of a path) and DOS's messages.
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -428,19 +429,27 @@ int Interpreter::copy(const std::string& rest) {
     auto may_overwrite = [&](const std::string& target) {
         if (all) return true;
         drive::Resolved t;
-        if (drive::resolve(m_.drive_c, m_.dos.cwd, target, t) || !t.exists || t.device_nul || t.device_con) return true;
+        // Only an entry DOS shows is asked about: a link or a FIFO is refused when written.
+        if (drive::resolve(m_.drive_c, m_.dos.cwd, target, t) || !t.exists || t.special || t.device_nul ||
+            t.device_con)
+            return true;
         std::string name = upper(target.substr(target.find_last_of("\\/:") + 1));
         char answer = ask("Overwrite " + name + " (Yes/No/All)?", "YNA");
         if (answer == 'A') all = true;
         return answer != 'N';
     };
-    auto write = [&](const std::string& target, const std::string& data) {
+    // The bytes go from the sources to the target in chunks: a file of any size copies in little
+    // memory.
+    auto write = [&](const std::string& target, const drive::ChunkSource& produce) {
         drive::Resolved t;
         if (drive::resolve(m_.drive_c, m_.dos.cwd, target, t) == 0 && t.device_con) {
-            emit(data);
+            produce([&](const char* p, size_t n) {
+                emit(std::string(p, n));
+                return true;
+            });
             return true;
         }
-        if (uint16_t e = drive::write_all(m_.drive_c, m_.dos.cwd, target, data)) {
+        if (uint16_t e = drive::write_from(m_.drive_c, m_.dos.cwd, target, produce)) {
             emit(file_error(e, target) + "\r\n");
             return false;
         }
@@ -450,27 +459,44 @@ int Interpreter::copy(const std::string& rest) {
     if (joined) {
         // Text joined up to each end-of-file mark, closed with one.
         std::string target = dest.empty() ? sources.front().path : dest;
-        std::string data;
-        int used = 0;
+        std::vector<const Source*> used;
         for (size_t i = 0; i < sources.size(); ++i) {
             const Source& s = sources[i];
             if (i > 0 && same(s.path, target)) {
                 emit("Content of destination lost before copy\r\n");
                 continue;
             }
-            std::string bytes;
-            if (uint16_t e = drive::read_all(m_.drive_c, m_.dos.cwd, s.path, bytes)) {
-                emit(file_error(e, s.shown) + "\r\n");
+            drive::Resolved r;
+            if (uint16_t e = drive::resolve(m_.drive_c, m_.dos.cwd, s.path, r); e || !r.exists || r.is_dir || r.special) {
+                emit(file_error(e ? e : (r.exists ? uint16_t{DOS_E_ACCESS_DENIED} : uint16_t{DOS_E_FILE_NOT_FOUND}),
+                                s.shown) +
+                     "\r\n");
                 continue;
             }
             emit(upper(s.shown) + "\r\n");
-            size_t eof = bytes.find('\x1A');
-            data += eof == std::string::npos ? bytes : bytes.substr(0, eof);
-            ++used;
+            used.push_back(&s);
         }
-        if (used == 0) return copied(0);
+        if (used.empty()) return copied(0);
         if (!same(sources.front().path, target) && !may_overwrite(target)) return copied(0);
-        return copied(write(target, data + "\x1A") ? 1 : 0);
+        return copied(write(target, [&](const drive::ChunkSink& put) {
+                          for (const Source* s : used) {
+                              bool ended = false;
+                              uint16_t e = drive::read_chunks(m_.drive_c, m_.dos.cwd, s->path,
+                                                              [&](const char* p, size_t n) {
+                                                                  const char* eof = static_cast<const char*>(
+                                                                      std::memchr(p, '\x1A', n));
+                                                                  if (eof) {
+                                                                      ended = true;
+                                                                      n = static_cast<size_t>(eof - p);
+                                                                  }
+                                                                  return put(p, n) && !ended;
+                                                              });
+                              if (e) return e;
+                          }
+                          return put("\x1A", 1) ? uint16_t{0} : uint16_t{DOS_E_DISK_FULL};
+                      })
+                          ? 1
+                          : 0);
     }
 
     int count = 0;
@@ -487,13 +513,17 @@ int Interpreter::copy(const std::string& rest) {
             emit("File cannot be copied onto itself\r\n");
             continue;
         }
-        std::string bytes;
-        if (uint16_t e = drive::read_all(m_.drive_c, m_.dos.cwd, s.path, bytes)) {
+        // The source is looked at first, so that a missing one is said before any question.
+        DosFile probe;
+        if (uint16_t e = drive::open_file(m_.drive_c, m_.dos.cwd, s.path, 0, probe)) {
             emit(file_error(e, s.shown) + "\r\n");
             continue;
         }
         if (!may_overwrite(target)) continue;
-        if (write(target, bytes)) ++count;
+        if (write(target, [&](const drive::ChunkSink& put) {
+                return drive::read_chunks(m_.drive_c, m_.dos.cwd, s.path, put);
+            }))
+            ++count;
     }
     return copied(count);
 }

@@ -117,6 +117,9 @@ public:
     // Instructions emulated code may run without calling DOS or the BIOS before it counts as a
     // runaway loop (not stored).
     uint64_t cpu_budget = 50000000;
+    // Seconds of the process's CPU time after which emulated code is stopped, service calls or
+    // not (0: no bound; not stored). A run without a terminal has no Ctrl-C to end it otherwise.
+    double cpu_time_limit = 0;
 
     // Loads the program file (a .COM or an MZ .EXE on drive C:) as DOS's EXEC does, as a child of
     // the running program (of COMMAND.COM when none runs), and runs it on the CPU until it ends

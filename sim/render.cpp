@@ -12,7 +12,13 @@
 
 #include <png.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csetjmp>
+#include <cstring>
+#include <string>
 #include <cstdio>
 #include <filesystem>
 
@@ -197,15 +203,50 @@ Picture scaled(const Picture& in, unsigned sx, unsigned sy) {
     return out;
 }
 
-bool encode_png(const Picture& p, FILE* f) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+// Where the encoder's bytes go: a descriptor written directly, so that a failed write is told by
+// its own cause (a full disk), once, and not by the library on standard error.
+struct PngSink {
+    int fd;
+    int error = 0;            // errno of the first failed write
+    std::string message;      // the library's own complaint
+};
+
+void png_sink_write(png_structp png, png_bytep data, png_size_t length) {
+    auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+    while (length > 0 && sink->error == 0) {
+        const ssize_t n = ::write(sink->fd, data, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            sink->error = n < 0 ? errno : EIO;
+            break;
+        }
+        data += n;
+        length -= static_cast<size_t>(n);
+    }
+    if (sink->error) png_longjmp(png, 1);
+}
+
+void png_sink_flush(png_structp) {}
+
+void png_quiet_error(png_structp png, png_const_charp text) {
+    auto* sink = static_cast<PngSink*>(png_get_error_ptr(png));
+    if (sink->message.empty()) sink->message = text;
+    png_longjmp(png, 1);
+}
+
+void png_quiet_warning(png_structp, png_const_charp) {}
+
+// False with the reason when the picture cannot be written.
+bool encode_png(const Picture& p, int fd, std::string& error) {
+    PngSink sink{fd};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, png_quiet_error, png_quiet_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     bool ok = png && info;
     if (ok) {
         if (setjmp(png_jmpbuf(png))) {
             ok = false;
         } else {
-            png_init_io(png, f);
+            png_set_write_fn(png, &sink, png_sink_write, png_sink_flush);
             png_set_IHDR(png, info, p.width, p.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                          PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
             png_write_info(png, info);
@@ -215,6 +256,8 @@ bool encode_png(const Picture& p, FILE* f) {
         }
     }
     if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
+    if (!ok)
+        error = sink.error ? std::strerror(sink.error) : !sink.message.empty() ? sink.message : "out of memory";
     return ok;
 }
 
@@ -225,8 +268,9 @@ bool save_png(const Picture& p, const std::string& path, std::string& error) {
         return false;
     }
     if (path == "-") {
-        if (!encode_png(p, stdout) || std::fflush(stdout) != 0) {
-            error = "cannot write the picture to standard output";
+        std::string why;
+        if (std::fflush(stdout) != 0 || !encode_png(p, STDOUT_FILENO, why)) {
+            error = "cannot write the picture to standard output: " + (why.empty() ? std::strerror(errno) : why);
             return false;
         }
         return true;
@@ -234,17 +278,21 @@ bool save_png(const Picture& p, const std::string& path, std::string& error) {
     fs::path target(path);
     fs::path temp = target;
     temp += ".tmp";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) {
-        error = "cannot create the file";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = std::string("cannot create the file: ") + std::strerror(errno);
         return false;
     }
-    bool ok = encode_png(p, f);
-    bool closed = std::fclose(f) == 0;
+    std::string why;
+    bool ok = encode_png(p, fd, why);
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        why = std::strerror(errno);
+    }
     std::error_code ec;
-    if (!ok || !closed) {
+    if (!ok) {
         fs::remove(temp, ec);
-        error = "cannot write the picture";
+        error = "cannot write the picture: " + why;
         return false;
     }
     fs::rename(temp, target, ec);

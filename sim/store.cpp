@@ -14,7 +14,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +43,15 @@ constexpr size_t MAX_STRING = 1 << 16;
 
 std::string reset_hint(const fs::path& dir) {
     return "; reset the machine with: ogxsim init --force --machine " + dir.string();
+}
+
+// A machine directory holds plain files and one plain folder; a symbolic link in it (to a file
+// elsewhere, say) is never opened, written through or replaced: the run is refused instead.
+void refuse_link(const fs::path& entry) {
+    struct stat st{};
+    if (::lstat(entry.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        throw StoreError(entry.string() + " is a symbolic link, which a machine directory never holds; "
+                         "remove it (nothing was read or written through it)");
 }
 
 // Builds the state file's bytes. Given the bytes last stored, it first only compares: the output is
@@ -279,6 +287,9 @@ std::string deserialise(const char* data, size_t size, Machine& m) {
     if (version != FORMAT_VERSION)
         return "has format version " + std::to_string(version) + ", this build reads version " +
                std::to_string(FORMAT_VERSION);
+    // The fixed fields alone: a shorter file lost its end (a checksum cannot tell that apart).
+    constexpr size_t SMALLEST = sizeof MAGIC + 4 + 7 + 4 + sizeof(Vga) + 4 + 4 + 2 + 1 + 2 * 8 + 4;
+    if (size < SMALLEST) return "is truncated";
     uint32_t stored_crc = 0;
     for (int i = 0; i < 4; ++i)
         stored_crc |= static_cast<uint32_t>(static_cast<uint8_t>(data[size - 4 + i])) << (8 * i);
@@ -363,6 +374,9 @@ fs::path default_machine_dir() {
 
 namespace {
 
+// The length of the text in a lock file: a process id, blanks, a newline.
+constexpr size_t LOCK_TEXT = 21;
+
 // The process id written in a lock file; -1 when there is none to read.
 long lock_holder(int fd) {
     char text[32] = {};
@@ -389,9 +403,14 @@ std::string MachineDir::describe_process(long pid) {
 
 MachineDir::MachineDir(fs::path dir, Access access) : dir_(std::move(dir)), access_(access) {
     const fs::path lock = dir_ / "lock";
+    // The lock and the state are opened without following a link (a link is refused there), and
+    // a save removes whatever is in the place of state.tmp first; the drive folder is looked at
+    // here. Looking opens no lock to refuse, so it looks at that too.
+    refuse_link(drive_c());
+    if (access_ == Access::Look) refuse_link(lock);
     if (access_ == Access::Look) {
         // Looking changes nothing: no directory, no lock file; a held lock is only noted.
-        const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
         if (fd >= 0) {
             struct stat st{};
             if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_SH | LOCK_NB) != 0 &&
@@ -404,7 +423,8 @@ MachineDir::MachineDir(fs::path dir, Access access) : dir_(std::move(dir)), acce
     std::error_code ec;
     fs::create_directories(dir_, ec);
     if (ec) throw StoreError("cannot create the machine directory " + dir_.string() + ": " + ec.message());
-    lock_fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+    lock_fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW, 0644);
+    if (lock_fd_ < 0 && errno == ELOOP) refuse_link(lock);
     if (lock_fd_ < 0)
         throw StoreError("cannot open the lock of the machine directory " + dir_.string() + ": " +
                          std::strerror(errno));
@@ -428,22 +448,35 @@ MachineDir::MachineDir(fs::path dir, Access access) : dir_(std::move(dir)), acce
                               "; try again when it has ended");
         throw StoreError("cannot lock the machine directory " + dir_.string() + ": " + std::strerror(e));
     }
-    const std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(lock_fd_, 0) == 0) (void)!::pwrite(lock_fd_, pid.data(), pid.size(), 0);
+    // The pid in a field of fixed width, written over the last holder's: truncating the file
+    // instead would free its block and make the file system write it back at close, a disk
+    // round trip on every run.
+    // A process id left there is a run that ended without letting go of the machine (a kill):
+    // what it left half done on drive C: is cleared at load.
+    unclean_end_ = lock_holder(lock_fd_) > 0;
+    char pid[LOCK_TEXT + 1];
+    std::snprintf(pid, sizeof pid, "%-*ld\n", static_cast<int>(LOCK_TEXT - 1), static_cast<long>(::getpid()));
+    if (st.st_size > static_cast<off_t>(LOCK_TEXT)) (void)!::ftruncate(lock_fd_, 0);
+    (void)!::pwrite(lock_fd_, pid, LOCK_TEXT, 0);
 }
 
 MachineDir::~MachineDir() {
-    release_reference();
-    if (lock_fd_ >= 0) ::close(lock_fd_);
+    if (lock_fd_ < 0) return;
+    // Let go: no process id in the lock tells the next run that this one ended in order.
+    char blank[LOCK_TEXT + 1];
+    std::snprintf(blank, sizeof blank, "%-*s\n", static_cast<int>(LOCK_TEXT - 1), "");
+    (void)!::pwrite(lock_fd_, blank, LOCK_TEXT, 0);
+    ::close(lock_fd_);
 }
 
 bool MachineDir::exists() const {
     struct stat st{};
-    return ::stat((dir_ / "state").c_str(), &st) == 0;
+    return ::lstat((dir_ / "state").c_str(), &st) == 0;
 }
 
 void MachineDir::create(const BoardConfig& config, Machine& machine) {
     machine.drive_c = drive_c();
+    refuse_link(machine.drive_c);
     std::error_code ec;
     fs::create_directories(machine.drive_c, ec);
     if (ec) throw StoreError("cannot create the drive folder " + machine.drive_c.string() + ": " + ec.message());
@@ -459,8 +492,9 @@ void MachineDir::create(const BoardConfig& config, Machine& machine) {
 void MachineDir::load(Machine& machine) {
     fs::path file = dir_ / "state";
     // Non-blocking: a FIFO in the file's place is refused below, not waited on.
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
     if (fd < 0) {
+        if (errno == ELOOP) refuse_link(file);
         if (errno == ENOENT)
             throw StoreError("no machine state in " + dir_.string() + reset_hint(dir_));
         throw StoreError("cannot read " + file.string() + ": " + std::strerror(errno) + reset_hint(dir_));
@@ -470,26 +504,30 @@ void MachineDir::load(Machine& machine) {
         ::close(fd);
         throw StoreError("cannot read " + file.string() + ": not a regular file of at most 64 MB" + reset_hint(dir_));
     }
-    size_t size = static_cast<size_t>(st.st_size);
-    // Mapped, not read: the pages come straight from the page cache, and the mapping stays as the
-    // reference that save() compares against. Writers replace the file by rename, never in place.
-    void* map = size ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
-    int map_errno = errno;
-    ::close(fd);
-    if (map == MAP_FAILED)
-        throw StoreError("cannot read " + file.string() + ": " +
-                         (size ? std::strerror(map_errno) : "the file is empty") + reset_hint(dir_));
-    const char* data = static_cast<const char*>(map);
-    std::string problem = deserialise(data, size, machine);
-    if (!problem.empty()) {
-        ::munmap(map, size);
-        throw StoreError("machine state " + file.string() + " " + problem + reset_hint(dir_));
+    // Read, not mapped: another process may shorten the file while this run holds it (the lock
+    // keeps only runs away), and a map of it would fault where the file ended.
+    // Left uninitialised: the read fills it.
+    const size_t size = static_cast<size_t>(st.st_size);
+    std::unique_ptr<char[]> bytes(new char[size ? size : 1]);
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, bytes.get() + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
     }
-    release_reference();
-    map_ = data;
-    map_len_ = size;
-    stored_.clear();
+    const int read_errno = errno;
+    ::close(fd);
+    if (got == 0)
+        throw StoreError("cannot read " + file.string() + ": " +
+                         (size == 0 ? std::string("the file is empty") : std::strerror(read_errno)) +
+                         reset_hint(dir_));
+    std::string problem = deserialise(bytes.get(), got, machine);
+    if (!problem.empty()) throw StoreError("machine state " + file.string() + " " + problem + reset_hint(dir_));
+    stored_ = std::move(bytes);
+    stored_len_ = got - 4;   // the checksum aside: the reference a save compares against
     machine.drive_c = drive_c();
+    if (access_ == Access::Use && unclean_end_) drive::remove_stale_copies(machine.drive_c);
     // The ROM is this build's: its native entries are written afresh, and a machine stored before
     // DOS and the BIOS had entries gets its vectors pointed at them.
     install_rom_services(machine, false, true);
@@ -499,13 +537,11 @@ void MachineDir::load(Machine& machine) {
 void MachineDir::save(const Machine& machine) {
     if (access_ != Access::Use) throw std::logic_error("a machine opened to look at is not saved");
     // The bytes last loaded or saved, checksum aside.
-    const char* ref = map_ ? map_ : stored_.data();
-    const size_t ref_len = map_ ? map_len_ - 4 : stored_.size();
-    Writer w(ref, ref_len);
+    Writer w(stored_.get(), stored_len_);
     serialise_body(machine, w);
     // A run that left the machine as it found it (a report, a repeated command) writes nothing:
     // no disk traffic, and the file on disk stays the one that was read.
-    if ((map_ || !stored_.empty()) && w.unchanged()) return;
+    if (stored_len_ != 0 && w.unchanged()) return;
     std::string body = w.take();
     std::string bytes = body;
     append_checksum(bytes);
@@ -524,14 +560,9 @@ void MachineDir::save(const Machine& machine) {
         throw StoreError("cannot write " + file.string() + ": " + std::strerror(e) +
                          " (the stored machine is unchanged)");
     }
-    release_reference();
-    stored_ = std::move(body);
-}
-
-void MachineDir::release_reference() {
-    if (map_) ::munmap(const_cast<char*>(map_), map_len_);
-    map_ = nullptr;
-    map_len_ = 0;
+    stored_.reset(new char[body.size()]);
+    std::memcpy(stored_.get(), body.data(), body.size());
+    stored_len_ = body.size();
 }
 
 }  // namespace sim

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -52,12 +53,11 @@ private:
     Access access_ = Access::Use;
     long busy_pid_ = 0;
     int lock_fd_ = -1;
-    void release_reference();
-    // The state as last loaded (the mapped file) or saved (stored_), for telling whether a save
-    // would change anything.
-    std::string stored_;
-    const char* map_ = nullptr;
-    size_t map_len_ = 0;
+    bool unclean_end_ = false;   // the last run on the machine ended without letting go (a kill)
+    // The state as last loaded or saved, its checksum aside, for telling whether a save would
+    // change anything.
+    std::unique_ptr<char[]> stored_;
+    size_t stored_len_ = 0;
 };
 
 // Writes the drive's standard files (OGXMODE.EXE, COMMAND.COM, AUTOEXEC.BAT, CONFIG.SYS,

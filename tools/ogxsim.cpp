@@ -10,6 +10,7 @@
 //   ogxsim view                 the display on the terminal, as ogxmode shows it, until Esc or q
 //   ogxsim pattern MODE         a graphics mode with the program's centering test pattern
 //   ogxsim config, modeline, floppy: program files and their timings (tools/ogxsim_config.cpp)
+//   ogxsim reboot               memory, vectors, BIOS data and video as at power-on; drive C: kept
 //
 // Every command takes --machine DIR and --help. Bad arguments: a message on standard error, exit 2.
 #include <cctype>
@@ -489,6 +490,9 @@ constexpr int EXIT_CANNOT_RUN = 2;        // the machine or the program file can
 constexpr int EXIT_INPUT_ENDED = 3;       // scripted input ended while the program waited for a key
 constexpr int EXIT_BROKEN_OFF = 4;        // the CPU stopped the program (a fault, Ctrl-C) or another failure
 
+// What helps when code in the machine's memory keeps failing.
+constexpr const char* REBOOT_HINT = "`ogxsim reboot` starts the machine afresh, drive C: kept";
+
 const char* dos_error_text(int code) {
     switch (code) {
         case sim::DOS_E_FILE_NOT_FOUND: return "file not found";
@@ -513,6 +517,10 @@ int cmd_run(const Parsed& p) {
     sim::MachineDir dir(p.machine);
     sim::Machine machine;
     load_existing(dir, machine);
+    std::string limit_error;
+    if (!host::bound_unattended_run(machine, p.has("--cpu-limit") ? p.options.at("--cpu-limit").c_str() : nullptr,
+                                    limit_error))
+        throw UsageError(limit_error);
     const std::string program = p.words[0];
     std::string tail;
     for (size_t i = 1; i < p.words.size(); ++i) tail += " " + p.words[i];
@@ -536,9 +544,14 @@ int cmd_run(const Parsed& p) {
         link.finish();
         fprintf(stderr, "ogxsim run: end of input while waiting for a key; the machine state is not saved\n");
         return EXIT_INPUT_ENDED;
-    } catch (const sim::CpuFault& e) {
+    } catch (const sim::CpuTimeUp& e) {
         link.finish();
         fprintf(stderr, "ogxsim run: %s: %s; the machine state is not saved\n", program.c_str(), e.what());
+        return EXIT_BROKEN_OFF;
+    } catch (const sim::CpuFault& e) {
+        link.finish();
+        fprintf(stderr, "ogxsim run: %s: %s; the machine state is not saved. %s\n", program.c_str(), e.what(),
+                REBOOT_HINT);
         return EXIT_BROKEN_OFF;
     } catch (const sim::ProgramTerminated&) {
         link.finish();
@@ -582,6 +595,23 @@ int cmd_view(const Parsed& p) {
             (code == 0x1B || code == 'q' || code == 'Q'))
             break;
     }
+    return 0;
+}
+
+// As a PC's reset button: memory, the interrupt table, the BIOS data area, resident programs and
+// the video state start afresh as at power-on. The board as built and drive C: (the program file
+// with its configuration) stay.
+int cmd_reboot(const Parsed& p) {
+    sim::MachineDir dir(p.machine);
+    if (!dir.exists())
+        throw sim::StoreError("no machine in " + dir.path().string() + " (create one with: ogxsim init --machine " +
+                              dir.path().string() + ")");
+    sim::Machine machine;
+    dir.load(machine);   // a state that cannot be read names no board: its message says init --force
+    machine.reset(machine.board);
+    hold_ending_signals();
+    dir.save(machine);
+    printf("Machine rebooted: %s\n", board_summary(machine.board).c_str());
     return 0;
 }
 
@@ -736,7 +766,7 @@ const std::vector<Entry>& commands() {
           "code (the machine stored), or without storing anything: 2 when the program cannot be\n"
           "loaded, 3 when scripted input ends during a key wait, 4 when the CPU stops the program.\n"
           "C:\\COMMAND.COM /C runs one command line.\n",
-          {}, {}, 1, 1000, true},
+          {"--cpu-limit"}, {}, 1, 1000, true},
          cmd_run},
         {{"view", "[--machine DIR]",
           "Shows the display on the terminal as ogxmode does (a graphics mode as the monitor shows\n"
@@ -750,6 +780,12 @@ const std::vector<Entry>& commands() {
           "640x480x256, or #N, the position 0-18 in the board's mode list.\n",
           {}, {}, 1, 1},
          cmd_pattern},
+        {{"reboot", "[--machine DIR]",
+          "Restarts the simulated PC as its reset button would: memory, the interrupt vectors, the\n"
+          "BIOS data area, resident programs and the video state start afresh as at power-on. The\n"
+          "board as built and drive C: (C:\\OGXMODE.EXE with its configuration) are kept.\n",
+          {}, {}, 0, 0},
+         cmd_reboot},
     };
     return list;
 }
@@ -767,6 +803,8 @@ int run(int argc, char** argv);
 
 int main(int argc, char** argv) {
     host::keep_standard_descriptors();
+    ::signal(SIGXFSZ, SIG_IGN);   // a write past the file size limit fails and is reported instead
+
     const int code = run(argc, argv);
     if (!host::standard_output_ok()) {
         fprintf(stderr, "ogxsim: cannot write standard output: %s\n", strerror(errno));
@@ -808,6 +846,9 @@ int run(int argc, char** argv) {
     } catch (const sim::StoreError& e) {
         fprintf(stderr, "ogxsim %s: %s\n", name.c_str(), e.what());
         return EXIT_USAGE;
+    } catch (const sim::CpuFault& e) {
+        fprintf(stderr, "ogxsim %s: %s; nothing stored. %s\n", name.c_str(), e.what(), REBOOT_HINT);
+        return EXIT_FAILED;
     } catch (const std::exception& e) {
         fprintf(stderr, "ogxsim %s: %s\n", name.c_str(), e.what());
         return EXIT_FAILED;

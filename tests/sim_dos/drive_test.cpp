@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/dos.h"
+#include "sim/drive.h"
 #include "sim/store.h"
 #include "tests/sim_dos/dos_support.h"
 
@@ -91,6 +92,14 @@ TEST_F(DosTest, SymbolicLinksAreNeverFollowed) {
     EXPECT_TRUE(fs::is_symlink(drive() / "LINK.TXT"));
     EXPECT_TRUE(fs::is_empty(dir / "outdir"));
     EXPECT_EQ(dos_test::slurp(drive() / "COPY.TXT"), "Access denied - LINK.TXT\r\n");
+
+    // A dangling link is no entry DOS shows: COPY onto it asks nothing and creates nothing.
+    fs::create_symlink(dir / "nowhere.txt", drive() / "DANGLE.TXT");
+    machine.run_command("copy AUTOEXEC.BAT DANGLE.TXT > COPY.TXT");
+    const std::string said = dos_test::slurp(drive() / "COPY.TXT");
+    EXPECT_EQ(said.find("Overwrite"), std::string::npos) << said;
+    EXPECT_NE(said.find("Access denied"), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(dir / "nowhere.txt"));
 }
 
 TEST_F(DosTest, NamesMatchCaseInsensitivelyAndNewFilesGetDosNames) {
@@ -208,6 +217,33 @@ TEST_F(DosTest, ReadWriteSeekAndTruncateRoundTrip) {
     close(handles.front());
     EXPECT_EQ(open("DATA.BIN", 0, &h), 0);
     EXPECT_EQ(h, handles.front());
+}
+
+// The drive is the FAT16 drive DOS 5 knows: no file reaches 2 GB. A write past that end takes
+// fewer bytes (a full disk), and a zero-byte write there does not extend the file.
+TEST_F(DosTest, NoFileOutgrowsTheDrive) {
+    uint16_t h = 0;
+    ASSERT_EQ(create("BIG.BIN", &h), 0);
+    auto seek_to = [&](uint32_t position) {
+        Regs r = dos(0x4200, h, static_cast<uint16_t>(position >> 16), static_cast<uint16_t>(position));
+        EXPECT_FALSE(r.carry());
+    };
+    auto write_count = [&](const std::string& bytes) {
+        Regs r = dos(0x4000, h, static_cast<uint16_t>(bytes.size()), 0, bytes.data());
+        EXPECT_FALSE(r.carry());
+        return r.ax;
+    };
+    seek_to(0xFFFFFFFF);
+    EXPECT_EQ(write_count(""), 0);
+    EXPECT_EQ(fs::file_size(drive() / "BIG.BIN"), 0u);
+    const uint32_t end = static_cast<uint32_t>(sim::drive::DRIVE_BYTES);
+    EXPECT_LT(end, 0x80000000u);
+    seek_to(end - 3);
+    EXPECT_EQ(write_count("abcdef"), 3);   // up to the end of the drive
+    EXPECT_EQ(write_count("g"), 0);
+    EXPECT_EQ(fs::file_size(drive() / "BIG.BIN"), end);
+    EXPECT_EQ(close(h), 0);
+    EXPECT_LE(sim::drive::free_bytes(drive()), sim::drive::DRIVE_BYTES);
 }
 
 TEST_F(DosTest, DevicesAndSpecialFilesAreNoHostFiles) {

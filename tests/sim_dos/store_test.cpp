@@ -2,6 +2,7 @@
 // way out, a second user of a machine is refused at once while looking still works, and the default
 // location follows the environment.
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <unistd.h>
 
@@ -119,7 +120,7 @@ TEST_F(StoreTest, ABadStateIsRefusedWithTheWayToReset) {
         md.create(sim::BoardConfig{}, m);
     }
     const std::string good = slurp(dir / "state");
-    struct Case { const char* what; std::string bytes; };
+    struct Case { const char* what; std::string bytes; const char* reason; };
     std::string flipped = good;
     flipped[flipped.size() / 2] ^= 0x01;
     std::string foreign = good;
@@ -127,12 +128,13 @@ TEST_F(StoreTest, ABadStateIsRefusedWithTheWayToReset) {
     std::string version = good;
     version[8] = 99;
     const Case cases[] = {
-        {"damaged", flipped},
-        {"truncated", good.substr(0, good.size() / 2)},
-        {"short", good.substr(0, 10)},
-        {"empty", ""},
-        {"foreign", foreign},
-        {"other version", version},
+        {"damaged", flipped, "checksum mismatch"},
+        {"truncated", good.substr(0, good.size() / 2), ""},
+        {"short", good.substr(0, 10), "truncated"},
+        {"a header and a few bytes", good.substr(0, 20), "truncated"},
+        {"empty", "", "empty"},
+        {"foreign", foreign, "not a machine state file"},
+        {"other version", version, "format version 99"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -148,6 +150,7 @@ TEST_F(StoreTest, ABadStateIsRefusedWithTheWayToReset) {
             std::string message = e.what();
             EXPECT_NE(message.find("ogxsim init --force --machine " + dir.string()), std::string::npos)
                 << message;
+            EXPECT_NE(message.find(c.reason), std::string::npos) << message;
             EXPECT_EQ(message.find('\n'), std::string::npos);
         }
         EXPECT_EQ(m.read8(0x9000, 0), 0x5A);   // the machine is left as it was
@@ -218,6 +221,114 @@ TEST_F(StoreTest, SpecialFilesInPlaceOfTheStateOrItsTemporaryAreNotWaitedOn) {
     } catch (const sim::StoreError& e) {
         EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos) << e.what();
     }
+}
+
+// No entry of the machine directory is followed when it is a link: nothing is read, created or
+// written through it, and the message says what to remove.
+TEST_F(StoreTest, LinksInTheMachineDirectoryAreRefused) {
+    {
+        sim::MachineDir md(dir);
+        sim::Machine m;
+        md.create(sim::BoardConfig{}, m);
+    }
+    const fs::path outside = testing_support::make_temp_dir("store-outside");
+    spit(outside / "precious", "keep me");
+    fs::create_directory(outside / "folder");
+    struct Case { const char* entry; const char* target; };
+    const Case cases[] = {
+        {"lock", "precious"},
+        {"lock", "created-by-the-run"},   // a dangling link is not created through
+        {"state", "precious"},
+        {"drive_c", "folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.entry) + " -> " + c.target);
+        const fs::path entry = dir / c.entry;
+        const fs::path kept = dir / "kept";
+        fs::rename(entry, kept);
+        fs::create_symlink(outside / c.target, entry);
+        for (auto access : {sim::MachineDir::Access::Use, sim::MachineDir::Access::Look}) {
+            try {
+                sim::MachineDir md(dir, access);
+                sim::Machine m;
+                md.load(m);
+                md.save(m);
+                ADD_FAILURE() << "used through a link";
+            } catch (const sim::StoreError& e) {
+                EXPECT_NE(std::string(e.what()).find("symbolic link"), std::string::npos) << e.what();
+            }
+        }
+        EXPECT_EQ(slurp(outside / "precious"), "keep me");
+        EXPECT_FALSE(fs::exists(outside / "created-by-the-run"));
+        EXPECT_TRUE(fs::is_empty(outside / "folder"));
+        fs::remove(entry);
+        fs::rename(kept, entry);
+    }
+    // A new machine is not populated through a linked drive folder either.
+    fs::remove_all(dir / "drive_c");
+    fs::create_directory_symlink(outside / "folder", dir / "drive_c");
+    {
+        sim::Machine m;
+        EXPECT_THROW(
+            {
+                sim::MachineDir md(dir);
+                md.create(sim::BoardConfig{}, m);
+            },
+            sim::StoreError);
+    }
+    EXPECT_TRUE(fs::is_empty(outside / "folder"));
+    fs::remove_all(outside);
+}
+
+// The run holds the lock, not the file: a state file shortened by someone else under the run
+// does not take the save down.
+TEST_F(StoreTest, AStateFileShortenedDuringTheRunIsStillReplacedWhole) {
+    {
+        sim::MachineDir md(dir);
+        sim::Machine m;
+        md.create(sim::BoardConfig{}, m);
+    }
+    sim::MachineDir md(dir);
+    sim::Machine m;
+    md.load(m);
+    ASSERT_EQ(::truncate((dir / "state").c_str(), 0), 0);
+    m.vram[4096 * 3] = 0x77;
+    md.save(m);
+    sim::MachineDir again(dir, sim::MachineDir::Access::Look);
+    sim::Machine back;
+    again.load(back);
+    EXPECT_EQ(back.vram[4096 * 3], 0x77);
+}
+
+// A copy on drive C: broken off by a kill leaves its hidden file (and the killed run's pid in the
+// lock); the next run clears those whose process is gone, in any directory, and leaves a live
+// process's alone.
+TEST_F(StoreTest, UnfinishedCopiesOfEndedProcessesAreRemovedAtTheNextRun) {
+    {
+        sim::MachineDir md(dir);
+        sim::Machine m;
+        md.create(sim::BoardConfig{}, m);
+    }
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    waitpid(child, &status, 0);   // its pid is now free (reuse within the test is unlikely)
+    const std::string gone = ".ogx-copy-" + std::to_string(child) + "-0";
+    const std::string live = ".ogx-copy-" + std::to_string(getppid()) + "-3";
+    const fs::path drive = dir / "drive_c";
+    spit(drive / gone, "half a copy");
+    spit(drive / "DOS" / gone, "half a copy");
+    spit(drive / live, "a copy in progress");
+    spit(dir / "lock", std::to_string(child) + "\n");   // the killed run held the machine
+    {
+        sim::MachineDir md(dir);
+        sim::Machine m;
+        md.load(m);
+    }
+    EXPECT_FALSE(fs::exists(drive / gone));
+    EXPECT_FALSE(fs::exists(drive / "DOS" / gone));
+    EXPECT_TRUE(fs::exists(drive / live));
 }
 
 // A state file edited and summed again: every field is checked, not only the checksum.

@@ -96,6 +96,12 @@ bool edit_config_block(const std::filesystem::path& machine_dir, void (*edit)(Co
 
 RunResult run_binary(const std::string& binary, const std::vector<std::string>& args,
                      const fs::path& machine_dir, const std::string& input) {
+    return run_binary_with(binary, args, machine_dir, input, [] {});
+}
+
+RunResult run_binary_with(const std::string& binary, const std::vector<std::string>& args,
+                          const fs::path& machine_dir, const std::string& input,
+                          const std::function<void()>& in_child) {
     const char* bin_dir = std::getenv("OGX_BINARY_DIR");
     fs::path exe = fs::path(bin_dir ? bin_dir : OGX_BINARY_DIR) / binary;
     fs::path io = make_temp_dir("io");
@@ -117,6 +123,7 @@ RunResult run_binary(const std::string& binary, const std::vector<std::string>& 
             !freopen((io / "out").c_str(), "wb", stdout) ||
             !freopen((io / "err").c_str(), "wb", stderr))
             _exit(127);
+        in_child();
         execv(exe.c_str(), argv.data());
         _exit(127);
     }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -49,6 +50,11 @@ struct RunResult {
 // its standard input.
 RunResult run_binary(const std::string& binary, const std::vector<std::string>& args,
                      const std::filesystem::path& machine_dir, const std::string& input = "");
+// The same, with in_child called in the new process just before the binary starts (limits,
+// other standard streams).
+RunResult run_binary_with(const std::string& binary, const std::vector<std::string>& args,
+                          const std::filesystem::path& machine_dir, const std::string& input,
+                          const std::function<void()>& in_child);
 
 // Edits the configuration block of the machine's C:\OGXMODE.EXE; the checksum is made to match and
 // the flags carry the board's memory size (2 MB), so that no run asks to save. False when the
