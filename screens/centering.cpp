@@ -215,6 +215,11 @@ void make_custom_monitor_configured() {
 
 ModeScreen mode_screens[CUSTOM_ITEM_COUNT];
 
+void reset_centering_state() {
+    selected_mode = 0;
+    lists_built = false;   // the next use builds the lists afresh: no marks, proposed polarities, first choices
+}
+
 MenuItem polarity_list[5] = {
     {8, 7, 0, 0, 3, 1, " +/+ ", 0, nullptr, nullptr, nullptr, nullptr},
     {8, 16, 1, 1, 0, 2, " -/+ ", 1, nullptr, nullptr, nullptr, nullptr},
