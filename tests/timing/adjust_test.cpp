@@ -31,7 +31,6 @@ int v_retrace_start(const uint8_t* r) {
     return r[R10] | ((r[R07] >> 2) & 1) << 8 | ((r[R07] >> 7) & 1) << 9 | ((r[R5E] >> 4) & 1) << 10;
 }
 int h_retrace_start(const uint8_t* r) { return r[R04] | (r[R5D] >> 4 & 1) << 8; }
-int h_total(const uint8_t* r) { return (r[R00] | (r[R5D] & 1) << 8) + 5; }
 
 std::vector<TimingEntry> changes;
 std::vector<int> patterns;
