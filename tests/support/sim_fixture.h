@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "hw/platform.h"   // the program's operations, bound to the machine
 #include "sim/machine.h"
 
 namespace testing_support {
