@@ -6,12 +6,14 @@
 #                     also every fuzz target for 60 (or N) seconds (fuzz/run.sh)
 #   ./setup.sh sanitize   the whole test suite built with clang, AddressSanitizer and
 #                     UndefinedBehaviorSanitizer, in build-sanitize (with the fuzz targets)
+# The build configurations are the presets of CMakePresets.json (default, sanitize, bench, ninja);
+# with CI=true every compiler warning is an error.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake g++ g++-multilib make pkg-config python3 libncurses-dev libpng-dev libgtest-dev
           libbenchmark-dev console-setup-linux tmux hyperfine nasm binutils dosbox libx86emu-dev
-          libchafa-dev libglib2.0-dev clang libclang-rt-14-dev mtools dosfstools edid-decode)
+          libchafa-dev libglib2.0-dev clang libclang-rt-dev ninja-build mtools dosfstools edid-decode)
 
 install_missing() {
     local missing=()
@@ -28,30 +30,20 @@ install_missing() {
 }
 
 build() {
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build build -j"$(nproc)"
+    cmake --preset default >/dev/null
+    cmake --build --preset default -j"$(nproc)"
 }
 
 # The sanitizer build: clang, ASan and UBSan (every UBSan finding ends the process), and the
 # libFuzzer targets of fuzz/. The real-mode compile check is the normal build's.
 sanitize_build() {
-    local flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-    flags+=" -fsanitize-ignorelist=$PWD/scripts/sanitizer_ignore.txt"
-    cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
-        -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" \
-        -DOGX_M16_CHECK=OFF -DOGX_FUZZ=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=TRUE >/dev/null
-    cmake --build build-sanitize -j"$(nproc)"
+    cmake --preset sanitize >/dev/null
+    cmake --build --preset sanitize -j"$(nproc)"
 }
 
 sanitize_test() {
     sanitize_build
-    (
-        cd build-sanitize
-        export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1"
-        export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-        export LSAN_OPTIONS="suppressions=$PWD/../scripts/lsan_suppressions.txt"
-        ctest --output-on-failure -j"$(nproc)" --timeout 600
-    )
+    ctest --preset sanitize -j"$(nproc)"
 }
 
 case "${1:-}" in
@@ -64,7 +56,7 @@ case "${1:-}" in
     test)
         install_missing
         build
-        (cd build && ctest --output-on-failure -j"$(nproc)" --timeout 300)
+        ctest --preset default -j"$(nproc)"
         sanitize_test
         if [ -n "${OGX_FUZZ_SECONDS:-}" ] || [ "${CI:-}" = "true" ]; then
             fuzz/run.sh "${OGX_FUZZ_SECONDS:-60}" build-sanitize

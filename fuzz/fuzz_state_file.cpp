@@ -54,7 +54,7 @@ bool exercise(sim::Machine& machine) {
     // Teletype, write character, read the mode: what ogxsim int10 and the program's first calls do.
     try {
         for (uint16_t ax : {0x0E41, 0x0F00, 0x0E0D, 0x0E0A, 0x0900 | 'B'}) {
-            Regs r{};
+            sim::Regs r{};
             r.ax = ax;
             r.bx = 0x0007;
             r.cx = 1;

@@ -13,6 +13,7 @@
 
 #include "host/platform_host.h"
 #include "host/program_loader.h"
+#include "shell/interactive.h"
 #include "shell/options.h"
 #include "sim/cpu.h"
 #include "sim/dos.h"
@@ -86,7 +87,7 @@ void fresh_machine(sim::Machine& machine, const fs::path& drive_c) {
 }
 
 RunEnd run_program(sim::Machine& machine, const std::vector<std::string>& words) {
-    reset_toolkit_state();   // windows a run left open at a key wait, the status line
+    reset_program_state();   // what a run that stopped at a key wait left behind: windows, lists, marks
     std::string error;
     if (!host::load_program(host::program_file(machine.drive_c), error)) {
         fprintf(stderr, "the program file does not load: %s\n", error.c_str());

@@ -41,7 +41,7 @@ std::string state_of(const sim::BoardConfig& config, uint8_t mode, const fs::pat
         sim::Machine machine;
         dir.create(config, machine);
         host::bind(&machine);
-        Regs r{};
+        sim::Regs r{};
         r.ax = mode;
         machine.int10(r);
         host::bind(nullptr);

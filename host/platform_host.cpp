@@ -15,6 +15,22 @@ sim::Machine* g_machine = nullptr;
 std::function<std::time_t()> g_clock;
 
 sim::Machine& m() { return *g_machine; }
+
+// The program's register record and the simulated PC's carry the same registers.
+sim::Regs to_machine(const Regs& r) {
+    sim::Regs s;
+    s.ax = r.ax, s.bx = r.bx, s.cx = r.cx, s.dx = r.dx;
+    s.si = r.si, s.di = r.di, s.bp = r.bp, s.ds = r.ds, s.es = r.es;
+    s.flags = r.flags;
+    s.data = r.data;
+    return s;
+}
+void from_machine(const sim::Regs& s, Regs& r) {
+    r.ax = s.ax, r.bx = s.bx, r.cx = s.cx, r.dx = s.dx;
+    r.si = s.si, r.di = s.di, r.bp = s.bp, r.ds = s.ds, r.es = s.es;
+    r.flags = s.flags;
+    r.data = s.data;
+}
 }  // namespace
 
 void bind(sim::Machine* machine) { g_machine = machine; }
@@ -23,7 +39,9 @@ void set_clock(std::function<std::time_t()> clock) { g_clock = std::move(clock);
 
 }  // namespace host
 
+using host::from_machine;
 using host::m;
+using host::to_machine;
 
 uint8_t port_in(uint16_t port) { return m().port_in(port); }
 void port_out(uint16_t port, uint8_t value) { m().port_out(port, value); }
@@ -37,7 +55,11 @@ uint16_t interrupts_disable() {
 }
 void interrupts_restore(uint16_t previous) { m().interrupts_enabled = (previous & 0x0200) != 0; }
 
-void video_bios(Regs& r) { m().int10(r); }
+void video_bios(Regs& r) {
+    sim::Regs s = to_machine(r);
+    m().int10(s);
+    from_machine(s, r);
+}
 
 uint16_t keyboard_bios_read() {
     uint16_t key = 0;
@@ -45,7 +67,11 @@ uint16_t keyboard_bios_read() {
     return key;
 }
 
-void dos_call(Regs& r) { m().int21(r); }
+void dos_call(Regs& r) {
+    sim::Regs s = to_machine(r);
+    m().int21(s);
+    from_machine(s, r);
+}
 
 uint8_t bios_data_read(uint16_t address) { return m().read8(0x0000, address); }
 void bios_data_write(uint16_t address, uint8_t value) { m().write8(0x0000, address, value); }

@@ -8,15 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "records/resident_data.h"
+
 namespace host {
 
 // Bytes of the load image that the program file contributes to `resident`: the whole resident part
 // (timing register list, configuration block, mode map, saved handler, current entry, the video hook,
 // the signature record).
-constexpr size_t RESIDENT_FILE_PART = 1324;
+constexpr size_t RESIDENT_FILE_PART = sizeof(ResidentData);
 // Of these, the ones that a program file of another build still contributes: the head and the
 // configuration block.
-constexpr size_t RESIDENT_CONFIG_PART = 32 + 772;
+constexpr size_t RESIDENT_CONFIG_PART = RESIDENT_HEAD_SIZE + sizeof(ConfigBlock);
 
 // Finds the resident part in an MZ image held in memory and copies RESIDENT_FILE_PART bytes of it to
 // out. On a damaged image returns false with a message naming the fault; out is then untouched.

@@ -17,6 +17,8 @@ const uint8_t timing_register_list[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x
 
 EntryWorkingSet working_set = {0xFF, 0, 0, {}};
 
+void reset_working_set() { working_set = EntryWorkingSet{0xFF, 0, 0, {}}; }
+
 uint16_t crtc_base() { return (port_in(MISC_OUTPUT_READ) & 1) ? 0x3D4 : 0x3B4; }
 
 uint8_t crtc_read(uint8_t index) {

@@ -27,6 +27,8 @@ struct EntryWorkingSet {
     TimingEntry save_area;
 };
 extern EntryWorkingSet working_set;
+// The working set as a fresh start has it: no current entry.
+void reset_working_set();
 void select_entry(uint8_t index);
 void save_entry();
 void restore_entry();

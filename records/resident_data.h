@@ -5,9 +5,13 @@
 #include <stddef.h>
 #include <stdint.h>
 #include "records/config_block.h"
+#include "records/mode_map_list.h"
 
 constexpr uint16_t RESIDENT_HEAD_SIZE = 32;        // the block lies 32 bytes into the load image
-constexpr uint16_t MODE_MAP_RECORDS = 59;
+// Records of the mode map, counted off its list.
+#define OGX_MODE_MAP_COUNT_ONE(number, entry) +1
+constexpr uint16_t MODE_MAP_RECORDS = 0 OGX_MODE_MAP_RECORDS(OGX_MODE_MAP_COUNT_ONE);
+#undef OGX_MODE_MAP_COUNT_ONE
 // The signature text lies this far after the hook's first instruction, in every build: an installed
 // copy is found by reading there from the INT 10h vector.
 constexpr uint16_t RESIDENT_HOOK_SIZE = 0x12F;

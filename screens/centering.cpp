@@ -114,7 +114,8 @@ const char* const table_lines[] = {
     "1280  x 1024   ",
 };
 
-uint8_t resolution_of(uint8_t mode) { return static_cast<uint8_t>(mode / 4 < RESOLUTIONS ? mode / 4 : 4); }
+// Modes past the selectable ones (never passed) read as mode 0, inside the tables.
+uint8_t resolution_of(uint8_t mode) { return display_modes[mode < SELECTABLE_MODE_COUNT ? mode : 0].resolution; }
 uint8_t column_of(uint8_t mode) { return static_cast<uint8_t>(mode - 4 * resolution_of(mode)); }
 bool is_offered(const uint8_t* offered, uint8_t mode) {
     return (offered[resolution_of(mode)] >> column_of(mode)) & 1;
@@ -214,6 +215,11 @@ void make_custom_monitor_configured() {
 }  // namespace
 
 ModeScreen mode_screens[CUSTOM_ITEM_COUNT];
+
+void reset_centering_state() {
+    selected_mode = 0;
+    lists_built = false;   // the next use builds the lists afresh: no marks, proposed polarities, first choices
+}
 
 MenuItem polarity_list[5] = {
     {8, 7, 0, 0, 3, 1, " +/+ ", 0, nullptr, nullptr, nullptr, nullptr},

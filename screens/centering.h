@@ -24,6 +24,8 @@ int16_t highest_timing_choice(uint16_t dac_type, uint16_t list_mb, uint8_t mode)
 
 // The focused item of the mode table, kept for the run.
 extern int16_t selected_mode;
+// The utility's lists and choices as a fresh start has them (for a host that runs the program again).
+void reset_centering_state();
 
 // Per mode: the selected timing choice, the window title and the resolution's timing list.
 struct ModeScreen {

@@ -3,12 +3,15 @@
 
 #include "config/config.h"
 #include "hw/board.h"
+#include "hw/crtc.h"
 #include "hw/modes.h"
 #include "resident/resident.h"
 #include "records/resident_data.h"
+#include "screens/centering.h"
 #include "screens/pages.h"
 #include "shell/options.h"
 #include "records/run_state.h"
+#include "timing/adjust.h"
 #include "timing/tables.h"
 #include "ui/keyboard.h"
 #include "ui/menu.h"
@@ -22,6 +25,16 @@ PageRecord page_table[3] = {
     {6, 4, 37, 6, 0, "C O N F I G", config_items},
 };
 int16_t current_page = 0;
+
+void reset_program_state() {
+    reset_toolkit_state();
+    current_page = 0;
+    for (PageRecord& page : page_table) page.selected = 0;
+    reset_centering_state();
+    adjustment = Adjustment{};
+    reset_working_set();
+    for (MonitorRecord& record : monitor_database) record.label[0] = ' ';
+}
 
 // Drawn only, never run.
 MenuItem tab_menu[4] = {

@@ -36,8 +36,6 @@ void initialise_run_state() {
     block.config_flags = static_cast<uint8_t>((block.config_flags & ~CONFIG_MEMORY_MASK) |
                                               ((run_state.memory_mb & 0x07) << 4));
 
-    select_refresh_table(run_state.dac_type);
-
     // The centering utility's mode list by the memory size, with each mode's highest timing choice.
     prepare_custom_mode_list(run_state.memory_mb, run_state.dac_type);
 

@@ -24,7 +24,6 @@
 
 #include "sim/board_timings.h"
 #include "sim/machine.h"
-#include "timing/tables.h"
 
 namespace sim::bios {
 
@@ -228,16 +227,6 @@ const ModeDef* find_mode(uint16_t number) {
     return nullptr;
 }
 
-uint8_t resolution_of(uint16_t width) {
-    switch (width) {
-        case 640: return 0;
-        case 800: return 1;
-        case 1024: return 2;
-        case 1152: return 3;
-        default: return 4;
-    }
-}
-
 uint32_t pitch_of(const ModeDef& d) {
     switch (d.kind) {
         case K::Text: return (d.width / 8u) * 2u;
@@ -353,19 +342,12 @@ void set_board_mode(Machine& m, const ModeDef& d, bool clear, bool vesa) {
     uint8_t polarity = 0;
     board::CrtcImage img{};
     if (d.mode_index != NONE) {
-        uint8_t code = v.crtc[0x5B] & 0x0F;
-        uint8_t count = 0;
-        const TimingChoice* choices = timing_choices(d.mode_index, &count);
-        uint8_t choice = 0;
-        if (code <= 14) {
-            RefreshCell cell = refresh_cell(code, d.mode_index);
-            choice = cell.choice;
-            polarity = cell.polarity & 3;
-        } else {
-            polarity = (choices && count) ? (choices[0].default_polarity & 3) : 0;
-        }
-        const board::CrtTiming* t = board::extended_timing(resolution_of(d.width), choice);
-        if (!t || choice >= count) t = board::extended_timing(resolution_of(d.width), 0);
+        const uint8_t resolution = board::timing_resolution(d.width);
+        const board::RefreshSetting setting =
+            board::refresh_setting(v.crtc[0x5B] & 0x0F, resolution, d.kind == K::Packed32);
+        polarity = setting.polarity & 3;
+        const board::CrtTiming* t = board::extended_timing(resolution, setting.timing);
+        if (!t) t = board::extended_timing(resolution, 0);
         uint8_t offset = static_cast<uint8_t>(d.kind == K::Planar ? pitch / 2 : pitch / 8);
         img = board::crtc_image(*t, 0, offset, false);
         v.pixel_clock_khz = t->clock_khz;
@@ -385,7 +367,7 @@ void set_board_mode(Machine& m, const ModeDef& d, bool clear, bool vesa) {
         v.crtc[0x51] &= 0xC3;
     } else {
         for (int i = 0; i < 25; ++i) img.r[i] = r.crtc[i];
-        v.pixel_clock_khz = (misc & 0x0C) == 0x04 ? 28322 : 25175;
+        v.pixel_clock_khz = (misc & 0x0C) == 0x04 ? board::CRYSTAL_28_KHZ : board::CRYSTAL_25_KHZ;
         v.crtc[0x51] &= 0xC3;
     }
     write_crtc_image(v, img);

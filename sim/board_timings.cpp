@@ -7,40 +7,41 @@ namespace {
 
 // Per resolution, in the order of the timing choices. Totals were chosen so that clock / h_total
 // and clock / h_total / v_total give each choice's horizontal frequency and refresh rate.
+// Each with its refresh code and usual polarity, as the board's documentation lists them.
 const CrtTiming timings_640[] = {
-    {640, 800, 480, 525, 25175},    // 31.5 kHz 60 Hz (the standard VGA timing)
-    {640, 832, 480, 525, 31450},    // 37.8 kHz 72 Hz
-    {640, 832, 480, 500, 31200},    // 37.5 kHz 75 Hz
-    {640, 832, 480, 534, 39986},    // 48.1 kHz 90 Hz
-    {640, 832, 480, 565, 47008},    // 56.5 kHz 100 Hz
-    {640, 832, 480, 537, 53614},    // 64.4 kHz 120 Hz
+    {640, 800, 480, 525, CRYSTAL_25_KHZ, 0x8, 3},   // 31.5 kHz 60 Hz (the standard VGA timing)
+    {640, 832, 480, 525, 31450, 0x0, 3},    // 37.8 kHz 72 Hz
+    {640, 832, 480, 500, 31200, 0x2, 3},    // 37.5 kHz 75 Hz
+    {640, 832, 480, 534, 39986, 0x4, 3},    // 48.1 kHz 90 Hz
+    {640, 832, 480, 565, 47008, 0xD, 3},    // 56.5 kHz 100 Hz
+    {640, 832, 480, 537, 53614, 0xE, 3},    // 64.4 kHz 120 Hz
 };
 const CrtTiming timings_800[] = {
-    {800, 1040, 600, 632, 36808},   // 35.4 kHz 56 Hz
-    {800, 1040, 600, 632, 39437},   // 37.9 kHz 60 Hz
-    {800, 1040, 600, 668, 50020},   // 48.1 kHz 72 Hz
-    {800, 1040, 600, 624, 48672},   // 46.8 kHz 75 Hz
-    {800, 1040, 600, 631, 59062},   // 56.8 kHz 90 Hz
-    {800, 1040, 600, 644, 66976},   // 64.4 kHz 100 Hz
-    {800, 1040, 600, 632, 78874},   // 75.8 kHz 120 Hz
+    {800, 1040, 600, 632, 36808, 0x8, 3},   // 35.4 kHz 56 Hz
+    {800, 1040, 600, 632, 39437, 0x0, 0},   // 37.9 kHz 60 Hz
+    {800, 1040, 600, 668, 50020, 0x1, 0},   // 48.1 kHz 72 Hz
+    {800, 1040, 600, 624, 48672, 0x2, 0},   // 46.8 kHz 75 Hz
+    {800, 1040, 600, 631, 59062, 0x4, 0},   // 56.8 kHz 90 Hz
+    {800, 1040, 600, 644, 66976, 0xD, 3},   // 64.4 kHz 100 Hz
+    {800, 1040, 600, 632, 78874, 0xE, 3},   // 75.8 kHz 120 Hz
 };
 const CrtTiming timings_1024[] = {
-    {1024, 1352, 768, 805, 65302},  // 48.3 kHz 60 Hz
-    {1024, 1352, 768, 807, 76374},  // 56.5 kHz 70 Hz
-    {1024, 1352, 768, 807, 78557},  // 58.1 kHz 72 Hz
-    {1024, 1352, 768, 800, 81120},  // 60.0 kHz 75 Hz
-    {1024, 1352, 768, 800, 86528},  // 64.0 kHz 80 Hz
-    {1024, 1352, 768, 815, 110188}, // 81.5 kHz 100 Hz
+    {1024, 1352, 768, 805, 65302, 0x6, 3},  // 48.3 kHz 60 Hz
+    {1024, 1352, 768, 807, 76374, 0x3, 3},  // 56.5 kHz 70 Hz
+    {1024, 1352, 768, 807, 78557, 0x7, 0},  // 58.1 kHz 72 Hz
+    {1024, 1352, 768, 800, 81120, 0x2, 0},  // 60.0 kHz 75 Hz
+    {1024, 1352, 768, 800, 86528, 0xD, 0},  // 64.0 kHz 80 Hz
+    {1024, 1352, 768, 815, 110188, 0xE, 0}, // 81.5 kHz 100 Hz
 };
 const CrtTiming timings_1152[] = {
-    {1152, 1536, 864, 942, 86815},  // 56.5 kHz 60 Hz
-    {1152, 1528, 864, 920, 98403},  // 64.4 kHz 70 Hz
-    {1152, 1536, 864, 953, 109786}, // 71.5 kHz 75 Hz
+    {1152, 1536, 864, 942, 86815, 0x0, 0},  // 56.5 kHz 60 Hz
+    {1152, 1528, 864, 920, 98403, 0xD, 0},  // 64.4 kHz 70 Hz
+    {1152, 1536, 864, 953, 109786, 0x2, 0}, // 71.5 kHz 75 Hz
 };
 const CrtTiming timings_1280[] = {
-    {1280, 1688, 1024, 1067, 108066},   // 64.0 kHz 60 Hz
-    {1280, 1688, 1024, 1067, 129679},   // 76.8 kHz 72 Hz
-    {1280, 1688, 1024, 1065, 134829},   // 79.9 kHz 75 Hz
+    {1280, 1688, 1024, 1067, 108066, 0x7, 0},   // 64.0 kHz 60 Hz
+    {1280, 1688, 1024, 1067, 129679, 0x4, 0},   // 76.8 kHz 72 Hz
+    {1280, 1688, 1024, 1065, 134829, 0x2, 0},   // 79.9 kHz 75 Hz
 };
 
 struct TimingList {
@@ -51,7 +52,60 @@ const TimingList timing_lists[TIMING_RESOLUTIONS] = {
     {timings_640, 6}, {timings_800, 7}, {timings_1024, 6}, {timings_1152, 3}, {timings_1280, 3},
 };
 
+// What each refresh code selects, resolution by resolution (640x480 ... 1280x1024): the timing,
+// then the polarity (0 +/+, 1 -/+, 3 -/-).
+constexpr RefreshSetting refresh_settings[REFRESH_CODES][TIMING_RESOLUTIONS] = {
+    {{1, 3}, {1, 0}, {0, 0}, {0, 0}, {0, 0}},   // 0
+    {{1, 3}, {2, 0}, {3, 0}, {0, 0}, {2, 0}},   // 1
+    {{2, 3}, {3, 0}, {3, 0}, {2, 0}, {2, 0}},   // 2
+    {{1, 3}, {2, 0}, {1, 3}, {0, 0}, {0, 0}},   // 3
+    {{3, 3}, {4, 1}, {2, 3}, {0, 0}, {1, 0}},   // 4
+    {{0, 3}, {2, 1}, {0, 0}, {0, 0}, {0, 0}},   // 5
+    {{1, 3}, {2, 0}, {0, 3}, {0, 0}, {0, 0}},   // 6
+    {{1, 3}, {2, 0}, {2, 0}, {0, 0}, {0, 0}},   // 7
+    {{0, 3}, {0, 3}, {0, 0}, {0, 0}, {0, 0}},   // 8
+    {{0, 3}, {2, 0}, {0, 3}, {0, 0}, {0, 0}},   // 9
+    {{0, 3}, {2, 0}, {1, 3}, {0, 0}, {0, 0}},   // 10
+    {{1, 3}, {2, 0}, {2, 0}, {0, 0}, {0, 0}},   // 11
+    {{1, 3}, {2, 3}, {3, 0}, {0, 0}, {0, 0}},   // 12
+    {{4, 3}, {5, 3}, {4, 0}, {1, 0}, {0, 0}},   // 13
+    {{5, 3}, {6, 3}, {5, 0}, {0, 0}, {0, 0}},   // 14
+};
+// Where a 16-million-colour mode takes another timing than its resolution's other modes.
+struct TrueColourSetting {
+    uint8_t code, resolution;
+    RefreshSetting setting;
+};
+constexpr TrueColourSetting true_colour_settings[] = {
+    {2, 3, {0, 0}},     // 1152x864: the 60 Hz timing
+    {13, 3, {0, 0}},
+    {14, 2, {4, 0}},    // 1024x768: the 80 Hz timing
+};
+
 }  // namespace
+
+uint8_t timing_resolution(uint16_t width) {
+    switch (width) {
+        case 640: return 0;
+        case 800: return 1;
+        case 1024: return 2;
+        case 1152: return 3;
+        default: return 4;
+    }
+}
+
+uint8_t timing_count(uint8_t resolution) {
+    return resolution < TIMING_RESOLUTIONS ? timing_lists[resolution].count : 0;
+}
+
+RefreshSetting refresh_setting(uint8_t code, uint8_t resolution, bool true_colour) {
+    if (resolution >= TIMING_RESOLUTIONS) return RefreshSetting{0, 0};
+    if (code >= REFRESH_CODES) return RefreshSetting{0, timing_lists[resolution].list[0].polarity};
+    if (true_colour)
+        for (const TrueColourSetting& t : true_colour_settings)
+            if (t.code == code && t.resolution == resolution) return t.setting;
+    return refresh_settings[code][resolution];
+}
 
 const CrtTiming wide_text_timing = {1056, 1280, 400, 449, 40280};
 

@@ -15,7 +15,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "hw/platform.h"
+#include "sim/regs.h"
 
 namespace sim {
 

@@ -122,8 +122,8 @@ void dos_write_psp(Machine& m, uint16_t psp, uint16_t size, uint16_t parent, uin
     m.write16(psp, 0x16, parent);
     for (uint16_t i = 0; i < 12; ++i)   // INT 22h-24h: the handlers DOS restores at the program's end
         m.write8(psp, static_cast<uint16_t>(PSP_SAVED_VECTORS + i), m.read8(0, static_cast<uint16_t>(0x22 * 4 + i)));
-    static const uint8_t jft[5] = {0x01, 0x01, 0x01, 0x00, 0x02};
-    for (uint16_t i = 0; i < 20; ++i) m.write8(psp, static_cast<uint16_t>(0x18 + i), i < 5 ? jft[i] : 0xFF);
+    static const uint8_t jft[DOS_STANDARD_HANDLES] = {0x01, 0x01, 0x01, 0x00, 0x02};
+    for (uint16_t i = 0; i < 20; ++i) m.write8(psp, static_cast<uint16_t>(0x18 + i), i < DOS_STANDARD_HANDLES ? jft[i] : 0xFF);
     m.write16(psp, 0x2C, env);
     m.write16(psp, 0x32, 20);
     m.write16(psp, 0x34, 0x18);
@@ -455,7 +455,7 @@ void Machine::int21(Regs& r) {
         case 0x3C:
         case 0x3D: {
             if (!path_arg(r, path)) return fail(r, DOS_E_PATH_NOT_FOUND);
-            uint16_t handle = 5;
+            uint16_t handle = DOS_STANDARD_HANDLES;
             while (handle < DOS_MAX_HANDLES && d.files[handle]) ++handle;
             if (handle == DOS_MAX_HANDLES) return fail(r, DOS_E_TOO_MANY_FILES);
             auto f = std::make_shared<DosFile>();
@@ -472,7 +472,7 @@ void Machine::int21(Regs& r) {
             return ok(r);
         }
         case 0x3E:
-            if (r.bx < 5) return ok(r);
+            if (r.bx < DOS_STANDARD_HANDLES) return ok(r);
             if (r.bx >= DOS_MAX_HANDLES || !d.files[r.bx]) return fail(r, DOS_E_INVALID_HANDLE);
             d.files[r.bx].reset();
             return ok(r);
@@ -494,7 +494,7 @@ void Machine::int21(Regs& r) {
                 r.ax = n;
                 return ok(r);
             }
-            if (r.bx < 5) {
+            if (r.bx < DOS_STANDARD_HANDLES) {
                 r.ax = 0;
                 return ok(r);
             }
@@ -507,7 +507,7 @@ void Machine::int21(Regs& r) {
         case 0x40: {
             if (r.cx && !r.data) return fail(r, DOS_E_ACCESS_DENIED);
             bool console = r.bx <= 2;
-            if (r.bx >= 5) {
+            if (r.bx >= DOS_STANDARD_HANDLES) {
                 if (r.bx >= DOS_MAX_HANDLES || !d.files[r.bx]) return fail(r, DOS_E_INVALID_HANDLE);
                 console = d.files[r.bx]->console && d.files[r.bx]->access != 0;
             }
@@ -516,7 +516,7 @@ void Machine::int21(Regs& r) {
                 r.ax = r.cx;
                 return ok(r);
             }
-            if (r.bx < 5) {   // AUX, PRN: nothing attached
+            if (r.bx < DOS_STANDARD_HANDLES) {   // AUX, PRN: nothing attached
                 r.ax = r.cx;
                 return ok(r);
             }
@@ -530,7 +530,7 @@ void Machine::int21(Regs& r) {
             if (uint16_t e = drive::delete_file(drive_c, d.cwd, path)) return fail(r, e);
             return ok(r);
         case 0x42: {
-            if (r.bx < 5) {
+            if (r.bx < DOS_STANDARD_HANDLES) {
                 r.ax = r.dx = 0;
                 return ok(r);
             }

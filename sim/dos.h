@@ -34,7 +34,9 @@ enum : uint16_t {
 constexpr uint8_t DOS_VERSION_MAJOR = 6;
 constexpr uint8_t DOS_VERSION_MINOR = 22;
 constexpr uint8_t DOS_DRIVE_C = 2;           // the only drive
-constexpr uint16_t DOS_MAX_HANDLES = 20;     // handles 0-4 are the standard devices
+constexpr uint16_t DOS_MAX_HANDLES = 20;
+// Handles 0-4: standard input, output, error, AUX and PRN, open in every program.
+constexpr uint16_t DOS_STANDARD_HANDLES = 5;
 
 // Conventional memory layout of the simulated DOS.
 constexpr uint16_t DOS_LOL_SEGMENT = 0x0080;     // list of lists; first MCB segment at LOL-2

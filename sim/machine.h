@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "hw/platform.h"
+#include "sim/regs.h"
 #include "sim/vga.h"
 #include "sim/zero_memory.h"
 #include "sim/dos.h"

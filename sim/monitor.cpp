@@ -3,12 +3,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "sim/machine.h"
-#include "timing/tables.h"
+#include "sim/board_timings.h"
 
 namespace sim {
 
@@ -33,9 +32,44 @@ bool within(unsigned count, unsigned start, unsigned end, unsigned total) {
 
 uint8_t six_to_eight(uint8_t v) { return static_cast<uint8_t>((v & 0x3F) * 255 / 63); }
 
-// Monitors whose entries document no limits of their own: the fixed-frequency, generic and custom
-// entries.
-bool multisync_entry(uint8_t monitor) { return monitor == 0 || monitor == 1 || monitor == CUSTOM_MONITOR; }
+// The highest timing each monitor's documentation lists, by monitor database number; 0 where the
+// entry documents no limits of its own (the fixed-frequency, generic and custom entries take the
+// multisync range).
+struct DocumentedLimit {
+    double h_khz, v_hz;
+};
+constexpr DocumentedLimit documented_limits[] = {
+    {0, 0},          // 0 fixed frequency
+    {0, 0},          // 1 generic 90
+    {35.1, 60.0},    // 2 IBM 8514
+    {37.8, 72.0},    // 3 NEC 3FG
+    {48.3, 72.0},    // 4 NEC 3FGx
+    {48.3, 72.0},    // 5 NEC 3FGe
+    {56.5, 72.0},    // 6 NEC 4FG
+    {60.0, 75.0},    // 7 NEC 4FGe/5FGe
+    {64.0, 72.0},    // 8 NEC 5FG
+    {79.9, 75.0},    // 9 NEC 6FG
+    {56.5, 72.0},    // 10 CTX 5468NI
+    {48.3, 72.0},    // 11 SONY 1304
+    {56.5, 72.0},    // 12 SONY CPD 1304S
+    {58.1, 72.0},    // 13 SONY 1604S
+    {58.1, 72.0},    // 14 Nanao 9500
+    {58.1, 72.0},    // 15 Nanao 9070u
+    {58.1, 72.0},    // 16 Nanao 9080i
+    {64.0, 72.0},    // 17 Nanao F550i
+    {58.1, 72.0},    // 18 Nanao T560i
+    {48.3, 72.0},    // 19 CrystalScan 1024ni
+    {48.3, 72.0},    // 20 CrystalScan 1024ni2
+    {35.1, 60.0},    // 21 CrystalScan 1024
+    {64.0, 72.0},    // 22 CrystalScan 1572 FS
+    {64.0, 72.0},    // 23 MAG 17F
+    {79.9, 75.0},    // 24 VESA 75
+    {48.3, 72.0},    // 25 ViewSonic 6
+    {64.0, 72.0},    // 26 ViewSonic 7
+    {0, 0},          // 27 custom (HL 6955 SETK)
+};
+constexpr uint8_t DOCUMENTED_MONITORS = sizeof documented_limits / sizeof documented_limits[0];
+static_assert(DOCUMENTED_MONITORS == 28, "one limit for every monitor of the database");
 
 // Draws text with the video ROM's 8x16 font, each font pixel scale x scale, centred on the row.
 void draw_text(Picture& p, const Machine& m, const std::string& text, unsigned top, unsigned scale) {
@@ -96,8 +130,8 @@ CrtRaster crt_raster(const Vga& v) {
     r.v_sync_negative = (v.misc_output & 0x80) != 0;
     unsigned clock_khz = 0;
     switch ((v.misc_output >> 2) & 3) {
-        case 0: clock_khz = 25175; break;
-        case 1: clock_khz = 28322; break;
+        case 0: clock_khz = board::CRYSTAL_25_KHZ; break;
+        case 1: clock_khz = board::CRYSTAL_28_KHZ; break;
         default: clock_khz = v.pixel_clock_khz; break;   // the clock synthesizer
     }
     r.dot_clock_mhz = clock_khz / 1000.0;
@@ -121,19 +155,10 @@ MonitorRange multisync_range() {
 MonitorRange monitor_range(uint8_t monitor) {
     MonitorRange r = multisync_range();
     r.monitor = monitor;
-    if (monitor >= MONITOR_COUNT || multisync_entry(monitor)) return r;
-    // Information lines "    31.5 KHz / 60.0 Hz": the highest of each.
-    double h = 0, v = 0;
-    for (const char* const* line = monitor_database[monitor].info; line && *line; ++line) {
-        const char* k = std::strstr(*line, " KHz / ");
-        if (!k) continue;
-        h = std::max(h, std::strtod(*line, nullptr));
-        v = std::max(v, std::strtod(k + 7, nullptr));
-    }
-    if (h <= 0 || v <= 0) return r;
+    if (monitor >= DOCUMENTED_MONITORS || documented_limits[monitor].h_khz <= 0) return r;
     r.multisync = false;
-    r.h_max_khz = h;
-    r.v_max_hz = v;
+    r.h_max_khz = documented_limits[monitor].h_khz;
+    r.v_max_hz = documented_limits[monitor].v_hz;
     return r;
 }
 

@@ -281,7 +281,7 @@ void dos_for_emulated_caller(Machine& m, Regs& r) {
             return;
         case 0x44:   // IOCTL: device information only
             if (r.al() != 0x00) return fail(r, DOS_E_FUNCTION);
-            if (r.bx < 5) {
+            if (r.bx < DOS_STANDARD_HANDLES) {
                 r.dx = r.bx == 3 || r.bx == 4 ? 0x80C0 : 0x80D3;   // character devices; CON is 0-2
             } else if (r.bx < DOS_MAX_HANDLES && d.files[r.bx]) {
                 r.dx = d.files[r.bx]->console ? 0x80D3 : d.files[r.bx]->null_device ? 0x8084 : DOS_DRIVE_C;

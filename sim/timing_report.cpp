@@ -1,5 +1,6 @@
 // Timing figures computed from the live CRTC registers and the pixel clock.
 #include "sim/machine.h"
+#include "sim/monitor.h"
 
 namespace sim {
 
@@ -15,23 +16,9 @@ double clock_word_mhz(uint32_t word) {
 }  // namespace board
 
 Machine::Timing Machine::live_timing() const {
-    const Vga& v = vga;
-    unsigned clock_khz = 0;
-    switch ((v.misc_output >> 2) & 3) {
-        case 0: clock_khz = 25175; break;
-        case 1: clock_khz = 28322; break;
-        default: clock_khz = v.pixel_clock_khz; break;   // the clock synthesizer
-    }
-    unsigned h_chars = v.crtc[0x00] + ((v.crtc[0x5D] & 0x01) << 8) + 5u;
-    unsigned v_total = v.crtc[0x06] + ((v.crtc[0x07] & 0x01) << 8) + ((v.crtc[0x07] & 0x20) << 4) +
-                       ((v.crtc[0x5E] & 0x01) << 10) + 2u;
-    // 8 pixels a character clock; the sequencer's dot clock divide (SR01 bit 3) halves the rate.
-    unsigned divide = (v.seq[1] & 0x08) ? 2 : 1;
-    int h_total = static_cast<int>(h_chars * 8);
-    double mhz = clock_khz / 1000.0;
-    double h_khz = clock_khz / static_cast<double>(h_total * divide);
-    double v_hz = h_khz * 1000.0 / v_total;
-    return Timing{mhz, h_khz, v_hz, h_total, static_cast<int>(v_total)};
+    const CrtRaster r = crt_raster(vga);
+    // The total in pixels of 8 a character clock (the dot clock divide shows in the frequencies).
+    return Timing{r.dot_clock_mhz, r.h_khz, r.v_hz, static_cast<int>(r.h_total * 8), static_cast<int>(r.v_total)};
 }
 
 bool Machine::memory_clock_mhz(double& mhz) const {

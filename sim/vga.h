@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "sim/board_timings.h"
+
 namespace sim {
 
 class Machine;
@@ -93,7 +95,7 @@ struct Vga {
     uint8_t dac[256][3] = {};   // 6-bit components as written
     uint8_t latch[4] = {};      // planar read latches
     uint8_t status_toggle = 0;  // input status: alternates retrace so that waits end
-    uint32_t pixel_clock_khz = 25175;  // the video clock synthesizer's output
+    uint32_t pixel_clock_khz = board::CRYSTAL_25_KHZ;  // the video clock synthesizer's output
     DisplayMode mode;
     ClockSynth clock;
     Engine engine;

@@ -4,8 +4,6 @@
 #include "hw/crtc.h"
 #include "timing/tables.h"
 
-// select_refresh_table lives with the refresh table (timing/tables.cpp).
-
 void apply_timing_class(uint8_t timing_class) {
     // A class without a row in the refresh table (only a damaged program file can name one) changes
     // nothing, neither the board nor the entries.

@@ -3,7 +3,6 @@
 
 #include <stdint.h>
 
-void select_refresh_table(uint16_t dac_type);
 void apply_timing_class(uint8_t timing_class);
 // On the current entry of the working set (hw/crtc.h).
 void set_entry_choice(uint8_t choice);

@@ -2,11 +2,13 @@
 // monitor database with its information lines and report texts.
 #include "timing/tables.h"
 
+#include <string_view>
+
 #include "records/resident_data.h"
 #include "records/mode_map_list.h"
 
 // ---- Display modes ---------------------------------------------------------------------------------
-const DisplayMode display_modes[MODE_COUNT] = {
+constexpr DisplayMode display_modes[MODE_COUNT] = {
     {640, 480, "16", 0, 0x0012, 0x0000},
     {640, 480, "256", 0, 0x4F02, 0x0101},
     {640, 480, "65K", 0, 0x4F02, 0x0111},
@@ -105,7 +107,7 @@ const TimingChoice* timing_choices(uint8_t mode, uint8_t* count) {
 
 // ---- Mode map ----------------------------------------------------------------------------------------
 #define OGX_MODE_MAP_RECORD(number, entry) {number, entry},
-const ModeMapRecord mode_map[MODE_MAP_LENGTH] = {OGX_MODE_MAP_RECORDS(OGX_MODE_MAP_RECORD)};
+const ModeMapRecord mode_map[MODE_MAP_RECORDS] = {OGX_MODE_MAP_RECORDS(OGX_MODE_MAP_RECORD)};
 #undef OGX_MODE_MAP_RECORD
 
 int mode_for_bios_number(uint16_t mode_number) {
@@ -114,7 +116,7 @@ int mode_for_bios_number(uint16_t mode_number) {
     return -1;
 }
 
-void mode_map_store(uint8_t out[MODE_MAP_LENGTH * 3 + 2]) {
+void mode_map_store(uint8_t out[MODE_MAP_RECORDS * 3 + 2]) {
     uint16_t at = 0;
     for (const ModeMapRecord& record : mode_map) {
         out[at++] = static_cast<uint8_t>(record.mode & 0xFF);
@@ -157,10 +159,7 @@ constexpr ClassRow class_rows[TIMING_CLASS_COUNT] = {
 };
 
 // Modes of 16 million colours: 640x480, 800x600, 1024x768 and 1152x864 have one each.
-constexpr bool is_16m_mode(uint8_t mode) { return mode == 3 || mode == 7 || mode == 11 || mode == 15; }
-constexpr uint8_t mode_resolution(uint8_t mode) {
-    return mode < 4 ? 0 : mode < 8 ? 1 : mode < 12 ? 2 : mode < 16 ? 3 : mode < 19 ? 4 : 5;
-}
+constexpr bool is_16m_mode(uint8_t mode) { return std::string_view(display_modes[mode].colours) == "16M"; }
 
 struct RefreshTable { uint8_t cells[TIMING_CLASS_COUNT][SELECTABLE_MODE_COUNT]; };
 
@@ -168,7 +167,7 @@ constexpr RefreshTable expand_refresh_table() {
     RefreshTable table{};
     for (uint8_t c = 0; c < TIMING_CLASS_COUNT; ++c)
         for (uint8_t m = 0; m < SELECTABLE_MODE_COUNT; ++m) {
-            uint8_t r = mode_resolution(m);
+            uint8_t r = display_modes[m].resolution;
             uint8_t cell = class_rows[c].cell[r];
             if (is_16m_mode(m) && class_rows[c].cell_16m[r] != SAME) cell = class_rows[c].cell_16m[r];
             table.cells[c][m] = cell;
@@ -180,17 +179,9 @@ constexpr RefreshTable refresh_table = expand_refresh_table();
 
 }  // namespace
 
-// The refresh table in use. Every DAC type has the same one; it is in place before start-up selects it.
-static const RefreshTable* active_refresh_table = &refresh_table;
-
-void select_refresh_table(uint16_t dac_type) {
-    (void)dac_type;   // every DAC type uses the one table
-    active_refresh_table = &refresh_table;
-}
-
 RefreshCell refresh_cell(uint8_t timing_class, uint8_t mode) {
     if (timing_class >= TIMING_CLASS_COUNT || mode >= SELECTABLE_MODE_COUNT) return RefreshCell{0, 0};
-    uint8_t cell = active_refresh_table->cells[timing_class][mode];
+    uint8_t cell = refresh_table.cells[timing_class][mode];
     return RefreshCell{static_cast<uint8_t>(cell & ENTRY_CHOICE_MASK),
                        static_cast<uint8_t>(cell >> ENTRY_POLARITY_SHIFT)};
 }

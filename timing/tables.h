@@ -34,12 +34,11 @@ struct TimingChoice {
 const TimingChoice* timing_choices(uint8_t mode, uint8_t* count);
 
 struct ModeMapRecord { uint16_t mode; uint8_t index; };
-constexpr uint8_t MODE_MAP_LENGTH = 59;
-extern const ModeMapRecord mode_map[MODE_MAP_LENGTH];
+extern const ModeMapRecord mode_map[MODE_MAP_RECORDS];
 // Mode index of the first record with that BIOS mode number, or -1.
 int mode_for_bios_number(uint16_t mode_number);
 // The mode map as the resident data stores it (3 bytes a record, 0xFFFF at the end).
-void mode_map_store(uint8_t out[MODE_MAP_LENGTH * 3 + 2]);
+void mode_map_store(uint8_t out[MODE_MAP_RECORDS * 3 + 2]);
 
 struct RefreshCell { uint8_t choice, polarity; };
 RefreshCell refresh_cell(uint8_t timing_class, uint8_t mode);

@@ -437,7 +437,7 @@ int cmd_screen(const Parsed& p) {
 constexpr uint16_t SCRATCH_SEGMENT = 0x9000;
 
 int cmd_int10(const Parsed& p) {
-    Regs r;
+    sim::Regs r;
     r.flags = 0x0202;   // a program's flags at its INT: interrupts enabled (and bit 1, always set)
     uint16_t* fields[] = {&r.ax, &r.bx, &r.cx, &r.dx};
     for (size_t i = 0; i < p.words.size(); ++i) *fields[i] = hex16(p.words[i]);
@@ -700,7 +700,7 @@ int cmd_pattern(const Parsed& p) {
     sim::Machine machine;
     load_existing(dir, machine);
     host::bind(&machine);
-    Regs r;
+    sim::Regs r;
     r.ax = mode.ax;
     r.bx = mode.bx;
     machine.int10(r);

@@ -642,7 +642,7 @@ int cmd_modeline(const Args& a) {
     dir.load(machine);
     if (mode >= 0) {
         host::bind(&machine);
-        Regs r;
+        sim::Regs r;
         r.flags = 0x0202;
         r.ax = display_modes[mode].set_ax;
         r.bx = display_modes[mode].set_bx;

@@ -92,7 +92,6 @@ sim::Machine& scratch_machine(const Board& board) {
 CoreSession::CoreSession(const Board& board, const ConfigBlock& block) {
     host::bind(&scratch_machine(board));
     config_block() = block;
-    select_refresh_table(board.dac_type);
     memory_mb_ = board.memory_mb;
 }
 
@@ -137,7 +136,7 @@ bool entry_timing(const Board& board, uint8_t mode, const TimingEntry& entry, Mo
     sim::Machine& machine = scratch_machine(board);
     host::bind(&machine);
     set_refresh_code(entry.refresh_code);
-    Regs r;
+    sim::Regs r;
     r.ax = display_modes[mode].set_ax;
     r.bx = display_modes[mode].set_bx;
     machine.int10(r);

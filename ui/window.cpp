@@ -345,6 +345,16 @@ void flush_keyboard() {
 void reset_toolkit_state() {
     while (close_window(1) == 0) {
     }
+    if (screen_slot) {
+        heap_free(screen_slot);
+        screen_slot = nullptr;
+    }
+    // The menu engine's: no diagnostics list open, no monitor list in use.
+    diagnostics_open = false;
+    list_pool = nullptr;
+    list_pool_size = 0;
+    list_visible_count = 0;
+    list_offset = 0;
     static const char initial_status[] = "[00:00:00]<   0K >";
     for (uint16_t i = 0; i < sizeof initial_status; ++i) status_text[i] = initial_status[i];
     bios_output = 0;

@@ -103,7 +103,10 @@ TEST_F(OgxmodeRun, AnUnusableMachineOrProgramFileIsRefused) {
     };
     const fs::path program = machine_ / "drive_c" / "OGXMODE.EXE";
     const Case cases[] = {
-        {"state file damaged", [&] { std::ofstream(state_file(), std::ios::binary) << "not a machine"; }, ""},
+        {"state file truncated", [&] { std::ofstream(state_file(), std::ios::binary) << "not a machine"; },
+         "is truncated; reset the machine with: ogxsim init --force"},
+        {"state file of another kind", [&] { std::ofstream(state_file(), std::ios::binary) << std::string(4096, 'x'); },
+         "is not a machine state file"},
         {"program file missing", [&] { fs::remove(program); }, "OGXMODE.EXE"},
         {"program file truncated", [&] { fs::resize_file(program, 700); }, "truncated"},
         {"program file not MZ", [&] { std::ofstream(program, std::ios::binary) << std::string(2000, 'x'); },

@@ -57,48 +57,58 @@ TEST_F(ModesTest, ProbeFindsMonoAdapterAndKeepsItsRegister) {
     EXPECT_EQ(port_in(0x3B5), 0x07);
 }
 
+// On the board alone each switch patches the Miscellaneous Output register and the BIOS data area;
+// the colour switch runs after the mono switch, from the monochrome state.
 TEST_F(ModesTest, MonoAndColourSwitchesOnTheBoardAlone) {
+    struct Case {
+        const char* what;
+        void (*switch_to)();
+        uint8_t misc_bit0, flags_487, flags_488, flags_489, byte_48a, equipment, mode;
+    };
+    const Case cases[] = {
+        {"mono", switch_to_mono, 0x00, 0x02, 0x02, 0x06, 0xFD, 0x30, 7},
+        {"colour", switch_to_colour, 0x01, 0x00, 0x00, 0x00, 0xFB, 0x20, 3},
+    };
     bios_data_write(0x48A, 0xF9);   // other bits of the combination byte must be kept
-    switch_to_mono();
-    EXPECT_EQ(misc() & 0x01, 0);
-    EXPECT_EQ(bda(0x487) & 0x02, 0x02);
-    EXPECT_EQ(bda(0x488) & 0x02, 0x02);
-    EXPECT_EQ(bda(0x489) & 0x06, 0x06);
-    EXPECT_EQ(bda(0x48A), 0xFD);
-    EXPECT_EQ(bda(0x410) & 0x30, 0x30);
-    EXPECT_EQ(bda(0x449), 7);
-
-    switch_to_colour();
-    EXPECT_EQ(misc() & 0x01, 0x01);
-    EXPECT_EQ(bda(0x487) & 0x02, 0);
-    EXPECT_EQ(bda(0x488) & 0x02, 0);
-    EXPECT_EQ(bda(0x489) & 0x06, 0);
-    EXPECT_EQ(bda(0x48A), 0xFB);
-    EXPECT_EQ(bda(0x410) & 0x30, 0x20);
-    EXPECT_EQ(bda(0x449), 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.switch_to();
+        EXPECT_EQ(misc() & 0x01, c.misc_bit0);
+        EXPECT_EQ(bda(0x487) & 0x02, c.flags_487);
+        EXPECT_EQ(bda(0x488) & 0x02, c.flags_488);
+        EXPECT_EQ(bda(0x489) & 0x06, c.flags_489);
+        EXPECT_EQ(bda(0x48A), c.byte_48a);
+        EXPECT_EQ(bda(0x410) & 0x30, c.equipment);
+        EXPECT_EQ(bda(0x449), c.mode);
+    }
 }
 
+// With a second adapter of the kind switched to, the board and its BIOS flags stay as they are:
+// the mode goes to the other adapter.
 TEST_F(ModesTest, SwitchesLeaveTheBoardAloneWithASecondAdapter) {
-    with_second_adapter(sim::SecondAdapter::Mono);
-    uint8_t board_misc = misc();
-    uint8_t flags_487 = bda(0x487), flags_489 = bda(0x489);
-    switch_to_mono();
-    EXPECT_EQ(misc() & 0x01, board_misc & 0x01);
-    EXPECT_EQ(bda(0x487), flags_487);
-    EXPECT_EQ(bda(0x489), flags_489);
-    EXPECT_EQ(bda(0x410) & 0x30, 0x30);
-}
-
-TEST_F(ModesTest, ColourSwitchWithColourAdapterSkipsThePatch) {
-    with_second_adapter(sim::SecondAdapter::Colour);
-    // Put the board on the monochrome display first, as the mono switch does.
-    switch_to_mono();
-    ASSERT_EQ(misc() & 0x01, 0);
-    uint8_t flags_487 = bda(0x487);
-    switch_to_colour();
-    EXPECT_EQ(misc() & 0x01, 0);                // the board stays monochrome
-    EXPECT_EQ(bda(0x487), flags_487);
-    EXPECT_EQ(bda(0x410) & 0x30, 0x20);
+    struct Case {
+        const char* what;
+        sim::SecondAdapter adapter;
+        void (*before)();
+        void (*switch_to)();
+        uint8_t equipment;
+    };
+    const Case cases[] = {
+        {"mono adapter, mono switch", sim::SecondAdapter::Mono, nullptr, switch_to_mono, 0x30},
+        // The board on the monochrome display first, as the mono switch leaves it.
+        {"colour adapter, colour switch", sim::SecondAdapter::Colour, switch_to_mono, switch_to_colour, 0x20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        with_second_adapter(c.adapter);
+        if (c.before) c.before();
+        const uint8_t board_misc = misc(), flags_487 = bda(0x487), flags_489 = bda(0x489);
+        c.switch_to();
+        EXPECT_EQ(misc() & 0x01, board_misc & 0x01);
+        EXPECT_EQ(bda(0x487), flags_487);
+        EXPECT_EQ(bda(0x489), flags_489);
+        EXPECT_EQ(bda(0x410) & 0x30, c.equipment);
+    }
 }
 
 TEST_F(ModesTest, TextModeFollowsTheColourFlag) {

@@ -106,7 +106,7 @@ protected:
     std::vector<uint8_t> bios_alone(uint16_t ax, uint16_t bx, int code) {
         sim::Machine copy = machine;
         if (code >= 0) copy.vga.crtc[0x5B] = static_cast<uint8_t>((copy.vga.crtc[0x5B] & 0xF0) | code);
-        Regs r;
+        sim::Regs r;
         r.ax = ax;
         r.bx = bx;
         copy.bios_video(r);

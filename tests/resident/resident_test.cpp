@@ -174,7 +174,7 @@ TEST_F(ResidentRun, CopyUnderAnotherHandlerIsNeitherFoundNorTouched) {
     const uint16_t psp = install();
     const Vector copy = vector();
     // Another program hooks INT 10h over the copy: a far jump to the copy in a block of its own.
-    Regs alloc;
+    sim::Regs alloc;
     alloc.ax = 0x4800;
     alloc.bx = 1;
     machine.int21(alloc);

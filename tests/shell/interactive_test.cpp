@@ -197,3 +197,25 @@ TEST_F(MainScreenTest, MissingBoardShowsTheErrorOnceAndTheMenuRuns) {
     EXPECT_EQ(row_text(13).find("Did not find"), std::string::npos);
     EXPECT_EQ(current_page, 1);
 }
+
+// A host that runs the program again in one process: the next run starts as a fresh one, whatever
+// the last left behind when it stopped at a key wait (the utility's chosen timing, proposed
+// polarity and marks, the adjustment, the working entry, open windows). Each run has a fresh
+// machine: only the program's own state could carry over.
+TEST_F(MainScreenTest, ASecondRunInOneProcessStartsAfresh) {
+    // The MONITOR page, the C U S T O M line, 640x480x256: its timing screen.
+    const std::string to_timings = RIGHT + repeat(DOWN, 28) + ENTER + RIGHT + ENTER;
+    auto run_to_timings = [&](const std::string& more) {
+        reset_machine(sim::BoardConfig{});
+        settle_file_block();
+        type(to_timings + more);
+        EXPECT_TRUE(run({}).waiting);
+        std::string rows;
+        for (int row = 1; row < 24; ++row) rows += row_text(row) + "\n";
+        return rows;
+    };
+    const std::string fresh = run_to_timings("");
+    // Another timing and polarity, an adjustment kept, the mode left and opened again.
+    EXPECT_NE(run_to_timings(DOWN + RIGHT + ENTER + UP + ENTER + ESC + ENTER), fresh);
+    EXPECT_EQ(run_to_timings(""), fresh);
+}

@@ -12,6 +12,7 @@
 #include "records/config_block.h"
 #include "host/program_loader.h"
 #include "records/resident_data.h"
+#include "shell/interactive.h"
 #include "shell/options.h"
 #include "sim/dos.h"
 #include "tests/support/sim_fixture.h"
@@ -89,7 +90,7 @@ protected:
 
     // Loads the program file as DOS would and runs the program.
     Outcome run(std::vector<std::string> words) {
-        reset_toolkit_state();   // an earlier run that stopped at a key wait left windows open
+        reset_program_state();   // an earlier run that stopped at a key wait left its state behind
         std::string error;
         EXPECT_TRUE(host::load_program(program_file(), error)) << error;
         sim::dos_start_program(machine);

@@ -65,7 +65,8 @@ protected:
         fs::remove_all(cpu_, ec);
     }
     // Both machines are built with the same init options; `prepare` may change both drives alike.
-    void compare(const std::vector<std::string>& words, const std::string& keys,
+    // Both runs must end with the exit code the scenario expects (3: its keys ran out at a wait).
+    void compare(int expected_exit, const std::vector<std::string>& words, const std::string& keys,
                  const std::vector<std::string>& init = {},
                  void (*prepare)(const fs::path& drive_c) = nullptr) {
         std::string line;
@@ -83,7 +84,7 @@ protected:
         std::vector<std::string> run{"run", "C:\\OGXMODE.EXE"};
         run.insert(run.end(), words.begin(), words.end());
         Outcome emulated = outcome(cpu_, run_binary("ogxsim", run, cpu_, keys));
-        EXPECT_TRUE(native.run.exit_code == 0 || native.run.exit_code == 3) << line << native.run.err;
+        EXPECT_EQ(native.run.exit_code, expected_exit) << line << native.run.err;
         EXPECT_FALSE(native.screen.empty()) << line;
         EXPECT_EQ(emulated.run.out, native.run.out) << line;
         EXPECT_EQ(emulated.run.exit_code, native.run.exit_code) << line;
@@ -96,28 +97,29 @@ protected:
 };
 
 TEST_F(Differential, CommandLineKeywordsGiveTheSameMachine) {
-    struct Scenario { std::vector<std::string> words; std::string keys; };
+    struct Scenario { std::vector<std::string> words; std::string keys; int exit; };
     const Scenario scenarios[] = {
-        {{"TELL"}, "\r"},
-        {{"VERSION"}, "\r"},
-        {{"132x43"}, "\r"},
-        {{"12"}, "\r"},
-        {{"4D"}, "\r"},
-        {{"MCLK", "40"}, "\r"},
-        {{"5FG"}, "\r"},
-        {{"MONO"}, "\r"},
-        {{"-H"}, "\r"},
-        {{"FIXED"}, "\r"},
-        {{"4FG"}, "\r"},
-        {{"CTX"}, "\r"},
-        {{"COLOR"}, "\r"},
-        {{"80X25M"}, "\r"},
-        {{"6F"}, "\r"},
-        {{"7A"}, "\r"},
-        {{"CHKSUM"}, "\r"},
-        {{}, "\r\x1b"},                  // the menu, then Esc
+        {{"TELL"}, "\r", 0},
+        {{"VERSION"}, "\r", 0},
+        {{"132x43"}, "\r", 0},
+        {{"12"}, "\r", 0},
+        {{"4D"}, "\r", 0},
+        {{"MCLK", "40"}, "\r", 0},
+        {{"5FG"}, "\r", 0},
+        {{"MONO"}, "\r", 0},
+        {{"-H"}, "\r", 0},
+        {{"FIXED"}, "\r", 0},
+        {{"4FG"}, "\r", 0},
+        {{"CTX"}, "\r", 0},
+        {{"COLOR"}, "\r", 0},
+        {{"80X25M"}, "\r", 0},
+        {{"6F"}, "\r", 0},
+        {{"7A"}, "\r", 0},
+        {{"CHKSUM"}, "\r", 0},
+        {{}, "\r\x1b", 0},                  // the menu, then Esc
+        {{}, std::string("\x00\x4d", 2), 3},   // the MONITOR page, then the keys run out
     };
-    for (const Scenario& s : scenarios) compare(s.words, s.keys);
+    for (const Scenario& s : scenarios) compare(s.exit, s.words, s.keys);
 }
 
 TEST_F(Differential, EveryModeKeywordGivesTheSameMachine) {
@@ -126,7 +128,7 @@ TEST_F(Differential, EveryModeKeywordGivesTheSameMachine) {
         "80X25M", "40X25", "132X43", "132X25", "54", "55", "49", "69", "70", "71", "72", "4A", "4B", "6A",
         "6B", "73", "74", "75", "4C", "6C", "4D", "6D", "76", "77", "78", "4E", "60", "61", "62", "6E",
         "4F", "6F", "79", "7A"};
-    for (const char* keyword : keywords) compare({keyword}, "\r");
+    for (const char* keyword : keywords) compare(0, {keyword}, "\r");
 }
 
 TEST_F(Differential, BoardsAndAdaptersGiveTheSameMachine) {
@@ -141,13 +143,13 @@ TEST_F(Differential, BoardsAndAdaptersGiveTheSameMachine) {
         {{"--second-adapter", "colour", "--display", "mono"}, {"MONO"}},
         {{"--no-board-name"}, {"VERSION"}},
     };
-    for (const Scenario& s : scenarios) compare(s.words, "\r", s.init);
+    for (const Scenario& s : scenarios) compare(0, s.words, "\r", s.init);
 }
 
 TEST_F(Differential, ADamagedBlockIsRepairedAlike) {
     // One byte of the first timing entry changed: the checksum no longer matches, and the start
     // applies the configured monitor's class again.
-    compare({"TELL"}, "\r", {}, [](const fs::path& drive_c) {
+    compare(0, {"TELL"}, "\r", {}, [](const fs::path& drive_c) {
         fs::path file = drive_c / "OGXMODE.EXE";
         std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
         char header[10];
@@ -161,7 +163,7 @@ TEST_F(Differential, ADamagedBlockIsRepairedAlike) {
 
 TEST_F(Differential, AMonitorChosenOnItsPageIsSavedAlike) {
     // The MONITOR page (Right), the second monitor (Down, Enter), Esc, Enter at the save prompt.
-    compare({}, std::string("\x00\x4d\x00\x50\r\x1b\r", 7));
+    compare(0, {}, std::string("\x00\x4d\x00\x50\r\x1b\r", 7));
 }
 
 }  // namespace

@@ -163,7 +163,7 @@ TEST_F(ExecTest, KeepResidentLeavesTheBlockAndItsHookInPlace) {
     EXPECT_TRUE(kept) << "the resident block keeps the paragraphs DX asked for";
     EXPECT_FALSE(same(arena(), before));
 
-    Regs r;
+    sim::Regs r;
     r.ax = 0x0013;
     machine.int10(r);                                // through the resident hook to the BIOS
     EXPECT_EQ(machine.read8(0, 0x449), 0x13);

@@ -42,8 +42,8 @@ inline void spit(const std::filesystem::path& p, const std::string& bytes) {
 class DosTest : public testing_support::SimTest {
 protected:
     // INT 21h with AX, BX, CX, DX and the data pointer; returns the registers.
-    Regs dos(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0, const void* data = nullptr) {
-        Regs r;
+    sim::Regs dos(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0, const void* data = nullptr) {
+        sim::Regs r;
         r.ax = ax;
         r.bx = bx;
         r.cx = cx;
@@ -54,30 +54,30 @@ protected:
     }
     // 0 and the handle, or the DOS error code (carry set).
     uint16_t open(const char* path, uint8_t mode, uint16_t* handle = nullptr) {
-        Regs r = dos(static_cast<uint16_t>(0x3D00 | mode), 0, 0, 0, path);
+        sim::Regs r = dos(static_cast<uint16_t>(0x3D00 | mode), 0, 0, 0, path);
         if (r.carry()) return r.ax;
         if (handle) *handle = r.ax;
         return 0;
     }
     uint16_t create(const char* path, uint16_t* handle = nullptr, uint16_t attributes = 0) {
-        Regs r = dos(0x3C00, 0, attributes, 0, path);
+        sim::Regs r = dos(0x3C00, 0, attributes, 0, path);
         if (r.carry()) return r.ax;
         if (handle) *handle = r.ax;
         return 0;
     }
     uint16_t close(uint16_t handle) {
-        Regs r = dos(0x3E00, handle);
+        sim::Regs r = dos(0x3E00, handle);
         return r.carry() ? r.ax : 0;
     }
     std::string read(uint16_t handle, uint16_t count) {
         std::string buf(count, '\0');
-        Regs r = dos(0x3F00, handle, count, 0, buf.data());
+        sim::Regs r = dos(0x3F00, handle, count, 0, buf.data());
         EXPECT_FALSE(r.carry());
         buf.resize(r.carry() ? 0 : r.ax);
         return buf;
     }
     uint16_t write(uint16_t handle, const std::string& bytes) {
-        Regs r = dos(0x4000, handle, static_cast<uint16_t>(bytes.size()), 0, bytes.data());
+        sim::Regs r = dos(0x4000, handle, static_cast<uint16_t>(bytes.size()), 0, bytes.data());
         return r.carry() ? r.ax : 0;
     }
     std::filesystem::path drive() const { return machine.drive_c; }

@@ -18,7 +18,7 @@ TEST_F(DosTest, ConsoleInputReadsTheQueueAndEndsWithTheKeySource) {
     EXPECT_EQ(dos(0x0700).al(), 'a');
     EXPECT_EQ(dos(0x0800).al(), 0x00);   // extended key: 00h, then the scan code
     EXPECT_EQ(dos(0x0700).al(), 0x48);
-    Regs r = dos(0x0600, 0, 0, 0x00FF);   // direct input, nothing waiting
+    sim::Regs r = dos(0x0600, 0, 0, 0x00FF);   // direct input, nothing waiting
     EXPECT_TRUE(r.flags & 0x40);
     EXPECT_THROW(dos(0x0700), sim::KeySourceEnded);
 
@@ -51,21 +51,21 @@ TEST_F(DosTest, KeyboardBiosGivesScanCodeAndCharacter) {
 }
 
 TEST_F(DosTest, VectorsAreFarAddressesInTheTable) {
-    Regs set;
+    sim::Regs set;
     set.ax = 0x2510;
     set.ds = 0x1234;
     set.dx = 0x5678;
     machine.int21(set);
     EXPECT_EQ(machine.read16(0, 0x40), 0x5678);
     EXPECT_EQ(machine.read16(0, 0x42), 0x1234);
-    Regs get = dos(0x3510);
+    sim::Regs get = dos(0x3510);
     EXPECT_EQ(get.es, 0x1234);
     EXPECT_EQ(get.bx, 0x5678);
     EXPECT_EQ(dos(0x3521).bx, machine.read16(0, 0x84));
 }
 
 TEST_F(DosTest, VersionDriveAndDollarText) {
-    Regs v = dos(0x3000);
+    sim::Regs v = dos(0x3000);
     EXPECT_EQ(v.al(), 6);
     EXPECT_EQ(v.ah(), 22);
     EXPECT_EQ(dos(0x1900).al(), 2);
@@ -87,7 +87,7 @@ std::vector<sim::ArenaBlock> chain(const sim::Machine& m) {
 }
 
 TEST_F(DosTest, TheProgramRunsInARealMemoryArena) {
-    Regs lol = dos(0x5200);
+    sim::Regs lol = dos(0x5200);
     uint16_t first = machine.read16(lol.es, static_cast<uint16_t>(lol.bx - 2));
     EXPECT_EQ(first, sim::DOS_FIRST_MCB);
     auto blocks = chain(machine);
@@ -119,26 +119,26 @@ TEST_F(DosTest, TheProgramRunsInARealMemoryArena) {
 }
 
 TEST_F(DosTest, MemoryBlocksAllocateResizeAndFree) {
-    Regs too_big = dos(0x4800, 0xFFFF);
+    sim::Regs too_big = dos(0x4800, 0xFFFF);
     ASSERT_TRUE(too_big.carry());
     EXPECT_EQ(too_big.ax, sim::DOS_E_NO_MEMORY);
     uint16_t largest = too_big.bx;
     ASSERT_GT(largest, 0x200);
 
-    Regs a = dos(0x4800, 0x100);
+    sim::Regs a = dos(0x4800, 0x100);
     ASSERT_FALSE(a.carry());
     uint16_t block = a.ax;
     EXPECT_EQ(machine.read16(static_cast<uint16_t>(block - 1), 1), machine.psp());
     EXPECT_EQ(machine.read16(static_cast<uint16_t>(block - 1), 3), 0x100);
 
-    Regs grow;
+    sim::Regs grow;
     grow.ax = 0x4A00;
     grow.es = block;
     grow.bx = 0x180;
     machine.int21(grow);
     EXPECT_FALSE(grow.carry());
     EXPECT_EQ(machine.read16(static_cast<uint16_t>(block - 1), 3), 0x180);
-    Regs huge = grow;
+    sim::Regs huge = grow;
     huge.ax = 0x4A00;
     huge.bx = 0xFFFF;
     machine.int21(huge);
@@ -146,13 +146,13 @@ TEST_F(DosTest, MemoryBlocksAllocateResizeAndFree) {
     EXPECT_EQ(huge.ax, sim::DOS_E_NO_MEMORY);
     EXPECT_EQ(huge.bx, largest);   // the block with all the free memory behind it
 
-    Regs bad;
+    sim::Regs bad;
     bad.ax = 0x4900;
     bad.es = static_cast<uint16_t>(block + 1);
     machine.int21(bad);
     EXPECT_TRUE(bad.carry());
     EXPECT_EQ(bad.ax, sim::DOS_E_INVALID_BLOCK);
-    Regs freeing;
+    sim::Regs freeing;
     freeing.ax = 0x4900;
     freeing.es = block;
     machine.int21(freeing);
@@ -177,7 +177,7 @@ TEST_F(DosTest, TerminateFreesTheProgramAndKeepResidentKeepsItsBlock) {
     sim::dos_start_program(machine);
     uint16_t psp = machine.psp();
     EXPECT_EQ(psp, first_psp);
-    Regs env;
+    sim::Regs env;
     env.ax = 0x4900;
     env.es = machine.read16(psp, 0x2C);
     machine.int21(env);

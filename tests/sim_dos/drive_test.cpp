@@ -54,7 +54,7 @@ TEST_F(DosTest, PathsThatLeaveTheDriveOrAreNoDosNamesAreRefused) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(open(c.path, 0), c.code);
         EXPECT_EQ(create(c.path), c.code);
-        Regs del = dos(0x4100, 0, 0, 0, c.path);
+        sim::Regs del = dos(0x4100, 0, 0, 0, c.path);
         EXPECT_TRUE(del.carry());
     }
     // An absolute host path is a path on drive C:, where it does not exist.
@@ -160,10 +160,10 @@ TEST_F(DosTest, AFileWithoutWritePermissionIsReadOnly) {
     EXPECT_EQ(open("RO.TXT", 1), sim::DOS_E_ACCESS_DENIED);
     EXPECT_EQ(open("RO.TXT", 2), sim::DOS_E_ACCESS_DENIED);
     EXPECT_EQ(create("RO.TXT"), sim::DOS_E_ACCESS_DENIED);
-    Regs del = dos(0x4100, 0, 0, 0, "RO.TXT");
+    sim::Regs del = dos(0x4100, 0, 0, 0, "RO.TXT");
     EXPECT_TRUE(del.carry());
     EXPECT_EQ(del.ax, sim::DOS_E_ACCESS_DENIED);
-    Regs attr = dos(0x4300, 0, 0, 0, "RO.TXT");
+    sim::Regs attr = dos(0x4300, 0, 0, 0, "RO.TXT");
     EXPECT_FALSE(attr.carry());
     EXPECT_EQ(attr.cx, 0x21);
     EXPECT_EQ(dos_test::slurp(drive() / "RO.TXT"), "keep me");
@@ -181,7 +181,7 @@ TEST_F(DosTest, ReadWriteSeekAndTruncateRoundTrip) {
     EXPECT_EQ(write(h, "hello world"), 0);
 
     auto seek = [&](uint8_t how, int32_t offset, uint32_t* at) {
-        Regs r = dos(static_cast<uint16_t>(0x4200 | how), h, static_cast<uint16_t>(offset >> 16),
+        sim::Regs r = dos(static_cast<uint16_t>(0x4200 | how), h, static_cast<uint16_t>(offset >> 16),
                      static_cast<uint16_t>(offset & 0xFFFF));
         if (!r.carry() && at) *at = (static_cast<uint32_t>(r.dx) << 16) | r.ax;
         return r.carry() ? r.ax : 0;
@@ -225,11 +225,11 @@ TEST_F(DosTest, NoFileOutgrowsTheDrive) {
     uint16_t h = 0;
     ASSERT_EQ(create("BIG.BIN", &h), 0);
     auto seek_to = [&](uint32_t position) {
-        Regs r = dos(0x4200, h, static_cast<uint16_t>(position >> 16), static_cast<uint16_t>(position));
+        sim::Regs r = dos(0x4200, h, static_cast<uint16_t>(position >> 16), static_cast<uint16_t>(position));
         EXPECT_FALSE(r.carry());
     };
     auto write_count = [&](const std::string& bytes) {
-        Regs r = dos(0x4000, h, static_cast<uint16_t>(bytes.size()), 0, bytes.data());
+        sim::Regs r = dos(0x4000, h, static_cast<uint16_t>(bytes.size()), 0, bytes.data());
         EXPECT_FALSE(r.carry());
         return r.ax;
     };
@@ -294,7 +294,7 @@ TEST_F(DosTest, TruenameGivesTheFullUpperCaseName) {
     for (const Case& c : cases) {
         char buffer[128] = {};
         std::strcpy(buffer, c.path);
-        Regs r = dos(0x6000, 0, 0, 0, buffer);
+        sim::Regs r = dos(0x6000, 0, 0, 0, buffer);
         EXPECT_FALSE(r.carry()) << c.path;
         EXPECT_STREQ(buffer, c.full) << c.path;
     }

@@ -29,8 +29,8 @@ protected:
         crtc(0x38, 0x00);
         crtc(0x39, 0x00);
     }
-    Regs int10(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-        Regs r;
+    sim::Regs int10(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+        sim::Regs r;
         r.ax = ax;
         r.bx = bx;
         r.cx = cx;

@@ -52,7 +52,7 @@ TEST_F(Board, ModeSetsKeepTheBiosDataAreaUpToDate) {
                           Case{0x4F02, 0x0107, 0x6F, 160, 63, 16, 0x3D4, 0}}) {
         SCOPED_TRACE(c.mode);
         m.write16(0, 0x450, 0x0505);
-        Regs r = int10(c.ax, c.bx);
+        sim::Regs r = int10(c.ax, c.bx);
         if (c.ax == 0x4F02) {
             EXPECT_EQ(r.ax, 0x004F);
         }
@@ -65,7 +65,7 @@ TEST_F(Board, ModeSetsKeepTheBiosDataAreaUpToDate) {
         EXPECT_EQ(bda16(0x44E), 0);
         EXPECT_EQ(bda16(0x450), 0) << "cursor home";
         EXPECT_EQ(bda(0x462), 0);
-        Regs g = int10(0x0F00);
+        sim::Regs g = int10(0x0F00);
         EXPECT_EQ(g.al(), c.mode);
         EXPECT_EQ(g.ah(), static_cast<uint8_t>(c.columns));
     }
@@ -82,7 +82,7 @@ TEST_F(Board, BitSevenKeepsVideoMemoryAndIsReportedBack) {
     int10(0x0003);
     EXPECT_EQ(m.read16(0xB800, 0), 0x0720);
     EXPECT_EQ(int10(0x0F00).al(), 0x03);
-    Regs r = int10(0x4F02, 0x8101);
+    sim::Regs r = int10(0x4F02, 0x8101);
     EXPECT_EQ(r.ax, 0x004F);
     EXPECT_EQ(int10(0x4F03).bx, 0x101);
 }
@@ -199,7 +199,7 @@ TEST_F(Board, BoardQueryReportsMemoryBusDacAndVersion) {
         config.dac_type = c.dac;
         config.board_name_in_rom = c.name;
         build(config);
-        Regs r = int10(0x1DAA, 0xFDEC);
+        sim::Regs r = int10(0x1DAA, 0xFDEC);
         EXPECT_EQ(r.al(), c.memory);
         EXPECT_EQ(r.ah(), static_cast<uint8_t>((static_cast<int>(c.bus) << 4) | c.dac));
         std::string text;
@@ -213,7 +213,7 @@ TEST_F(Board, BoardQueryReportsMemoryBusDacAndVersion) {
         for (uint16_t i = 0; i < 4096; ++i) rom.push_back(static_cast<char>(m.read8(0xC000, i)));
         EXPECT_EQ(rom.find(" Orvanta GX ") != std::string::npos, c.name);
     }
-    Regs other = int10(0x1DAA, 0x1234, 0x5678);
+    sim::Regs other = int10(0x1DAA, 0x1234, 0x5678);
     EXPECT_EQ(other.ax, 0x1DAA);
     EXPECT_EQ(other.bx, 0x1234);
     EXPECT_EQ(other.cx, 0x5678);
@@ -221,7 +221,7 @@ TEST_F(Board, BoardQueryReportsMemoryBusDacAndVersion) {
 
 TEST_F(Board, FontPointerAndDisplayCombination) {
     int10(0x0012);
-    Regs r;
+    sim::Regs r;
     r.ax = 0x1130;
     r.bx = 0x0600;
     m.int10(r);
@@ -231,10 +231,10 @@ TEST_F(Board, FontPointerAndDisplayCombination) {
     uint16_t glyph = static_cast<uint16_t>(r.bp + 'A' * 16);
     EXPECT_EQ(m.read8(r.es, glyph), 0);
     EXPECT_NE(m.read8(r.es, static_cast<uint16_t>(glyph + 7)), 0);
-    Regs d = int10(0x1A00);
+    sim::Regs d = int10(0x1A00);
     EXPECT_EQ(d.al(), 0x1A);
     EXPECT_EQ(d.bl(), 0x08);
-    Regs e = int10(0x1200, 0x0010);
+    sim::Regs e = int10(0x1200, 0x0010);
     EXPECT_EQ(e.bh(), 0);
     EXPECT_EQ(e.bl(), 3);
 }
@@ -249,7 +249,7 @@ TEST_F(Board, MonoAdapterTakesMonoModesWhenTheEquipmentWordSaysSo) {
     EXPECT_EQ(bda16(0x463), 0x3B4);
     EXPECT_EQ(m.vga.mode.number, 0x03) << "the board keeps its mode";
     EXPECT_EQ(crtc_port(), 0x3D4);
-    Regs t;
+    sim::Regs t;
     t.ax = 0x0E41;
     m.int10(t);
     EXPECT_EQ(m.vga.second.memory[0], 'A');

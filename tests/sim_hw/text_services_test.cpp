@@ -70,7 +70,7 @@ TEST_F(Text, WriteCharacterAndAttributeKeepsTheCursor) {
     EXPECT_EQ(cursor_position(), 0x0304);
     int10(0x0A59, 0x004F, 1);
     EXPECT_EQ(cell(4, 3), 0x1E59) << "function 0Ah keeps the attribute";
-    Regs r = int10(0x0800);
+    sim::Regs r = int10(0x0800);
     EXPECT_EQ(r.ax, 0x1E59);
 }
 
@@ -78,7 +78,7 @@ TEST_F(Text, WriteStringFromMemoryAndFromTheCallersData) {
     const char text[] = "Hi\r\nthere";
     for (unsigned i = 0; i < sizeof text - 1; ++i) m.write8(0x2000, static_cast<uint16_t>(0x100 + i), static_cast<uint8_t>(text[i]));
     cursor(0, 0);
-    Regs r;
+    sim::Regs r;
     r.ax = 0x1301;
     r.bx = 0x001F;
     r.cx = sizeof text - 1;
@@ -92,7 +92,7 @@ TEST_F(Text, WriteStringFromMemoryAndFromTheCallersData) {
     EXPECT_EQ(cursor_position(), 0x0B05) << "mode 1 moves the cursor";
 
     char own[] = "OK";
-    Regs s;
+    sim::Regs s;
     s.ax = 0x1300;
     s.bx = 0x0070;
     s.cx = 2;

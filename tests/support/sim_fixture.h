@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "records/config_block.h"
+#include "hw/platform.h"   // the program's operations, bound to the machine
 #include "sim/machine.h"
 
 namespace testing_support {

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "term/picture.h"
 
@@ -154,6 +157,75 @@ TEST(ImagePicture, ProtocolsWrapThePictureInTheirSequences) {
         // Placed at row 2, column 3, then the image.
         EXPECT_EQ(out.rfind("\x1b[2;3H", 0), 0u) << static_cast<int>(c.protocol);
         EXPECT_NE(out.find(c.begins), std::string::npos) << static_cast<int>(c.protocol);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The environment of one case; every variable the choice reads is set or unset, and put back after.
+class Environment {
+public:
+    Environment() {
+        for (const char* name : NAMES) {
+            const char* v = std::getenv(name);
+            saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+            unsetenv(name);
+        }
+    }
+    ~Environment() {
+        for (const auto& [name, value] : saved_) {
+            if (value) setenv(name, value->c_str(), 1);
+            else unsetenv(name);
+        }
+    }
+    static void set(const char* name, const char* value) {
+        if (value) setenv(name, value, 1);
+    }
+    static constexpr const char* NAMES[] = {"OGXMODE_PICTURE", "COLORTERM", "TMUX", "STY", "TERM",
+                                            "KITTY_WINDOW_ID", "TERM_PROGRAM", "VTE_VERSION"};
+
+private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+TEST(PictureCaps, ChosenProtocolThenMultiplexerThenTerminal) {
+    using P = term::PictureProtocol;
+    struct Case { const char* picture; const char* tmux; const char* term; P expected; };
+    for (const Case c : {
+             Case{"kitty", nullptr, "xterm", P::Kitty},                 // the choice wins ...
+             Case{"sixels", "/tmp/tmux-0/default,1,0", "tmux-256color", P::Sixels},   // ... inside tmux too
+             Case{"iterm2", nullptr, "xterm-kitty", P::Iterm2},
+             Case{"symbols", nullptr, "xterm-kitty", P::Symbols},
+             Case{"pictures", nullptr, "xterm-kitty", P::Symbols},      // unknown: symbols, no guess
+             Case{nullptr, "/tmp/tmux-0/default,1,0", "xterm-kitty", P::Symbols},   // tmux passes no images
+             Case{nullptr, nullptr, "screen", P::Symbols},
+             Case{nullptr, nullptr, "xterm-kitty", P::Kitty},           // the terminal's own kind
+             Case{nullptr, nullptr, "xterm", P::Symbols},
+         }) {
+        Environment env;
+        Environment::set("OGXMODE_PICTURE", c.picture);
+        Environment::set("TMUX", c.tmux);
+        Environment::set("TERM", c.term);
+        if (c.term && std::string(c.term) == "xterm-kitty") Environment::set("KITTY_WINDOW_ID", "1");
+        EXPECT_EQ(term::detect_picture_caps(256).protocol, c.expected)
+            << (c.picture ? c.picture : "-") << " " << (c.tmux ? "tmux " : "") << c.term;
+    }
+}
+
+TEST(PictureCaps, ColoursFromColortermElseTheTerminalDescription) {
+    using C = term::SymbolColours;
+    struct Case { const char* colorterm; int colours; C expected; };
+    for (const Case c : {Case{"truecolor", 8, C::Direct}, Case{"24bit", 256, C::Direct},
+                         Case{"yes", 256, C::Palette256}, Case{nullptr, 256, C::Palette256},
+                         Case{nullptr, 88, C::Palette16}, Case{nullptr, 16, C::Palette16},
+                         Case{nullptr, 8, C::Palette8}}) {
+        Environment env;
+        Environment::set("TERM", "xterm");
+        Environment::set("COLORTERM", c.colorterm);
+        EXPECT_EQ(term::detect_picture_caps(c.colours).colours, c.expected)
+            << (c.colorterm ? c.colorterm : "-") << " " << c.colours;
     }
 }
 

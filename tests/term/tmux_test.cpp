@@ -5,8 +5,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -156,6 +158,45 @@ TEST_F(TmuxRun, CtrlCAtTheDosPromptIsDosBreak) {
     tmux("send-keys -t run Escape");
     screen = wait_for("run ended:");
     EXPECT_NE(screen.find("run ended: 0"), std::string::npos) << screen;
+}
+
+// A signal during a run (SIGINT, SIGTERM, SIGHUP) ends it with a message on standard error: the
+// terminal is the shell's again (screen and modes), and nothing of the run is saved.
+TEST_F(TmuxRun, AnEndingSignalGivesTheTerminalBackAndSavesNothing) {
+    ASSERT_EQ(testing_support::run_binary("ogxmode", {"TELL"}, machine_, "\r").exit_code, 0);
+    const fs::path pid_file = machine_.parent_path() / (machine_.filename().string() + ".pid");
+    struct Case { int signal; const char* name; };
+    const std::string server = socket_;
+    for (const Case c : {Case{SIGINT, "INT"}, Case{SIGTERM, "TERM"}, Case{SIGHUP, "HUP"}}) {
+        SCOPED_TRACE(c.name);
+        socket_ = server + "-" + c.name;   // a server of its own: no race with the last one's ending
+        const auto before = testing_support::directory_contents(machine_);
+        // The shell's own modes for comparison, then ogxmode under the shell's process number.
+        start_session("stty -g > " + quoted(pid_file.string() + ".stty") + "; sh -c 'echo $$ > " +
+                          quoted(pid_file.string()) + "; exec " + ogxmode() + "'; echo \"run ended: $?\"; " +
+                          "stty -g | cmp -s - " + quoted(pid_file.string() + ".stty") +
+                          " && echo 'modes: same' || echo 'modes: changed'",
+                      80, 25);
+        ASSERT_NE(wait_for("Exit Operation").find("Exit Operation"), std::string::npos);
+        // The MONITOR page, the second monitor chosen: the configuration changes in memory.
+        tmux("send-keys -t run Right Down Enter");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::ifstream pid_in(pid_file);
+        pid_t pid = 0;
+        pid_in >> pid;
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(kill(pid, c.signal), 0);
+        const std::string screen = wait_for("modes:");
+        EXPECT_NE(screen.find("ogxmode: interrupted; the machine state is not saved"), std::string::npos) << screen;
+        EXPECT_NE(screen.find("run ended: " + std::to_string(128 + c.signal)), std::string::npos) << screen;
+        EXPECT_NE(screen.find("modes: same"), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("Exit Operation"), std::string::npos) << "the menu is gone:\n" << screen;
+        EXPECT_TRUE(testing_support::directory_contents(machine_) == before) << "the machine is unchanged";
+        tmux("kill-server");
+        socket_ = server;
+        fs::remove(pid_file);
+        fs::remove(pid_file.string() + ".stty");
+    }
 }
 
 }  // namespace

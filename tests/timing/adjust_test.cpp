@@ -31,7 +31,6 @@ int v_retrace_start(const uint8_t* r) {
     return r[R10] | ((r[R07] >> 2) & 1) << 8 | ((r[R07] >> 7) & 1) << 9 | ((r[R5E] >> 4) & 1) << 10;
 }
 int h_retrace_start(const uint8_t* r) { return r[R04] | (r[R5D] >> 4 & 1) << 8; }
-int h_total(const uint8_t* r) { return (r[R00] | (r[R5D] & 1) << 8) + 5; }
 
 std::vector<TimingEntry> changes;
 std::vector<int> patterns;
@@ -129,52 +128,41 @@ TEST_F(AdjustTest, RightComparesTheWholeRetraceStart) {
 }
 
 // Insert / Delete and Page Up / Page Down change the totals and blank ends; past the range of its
-// field a total wraps within that field and no other bit changes.
+// field a total wraps within that field and no other bit of the image changes.
 TEST_F(AdjustTest, TotalsChangeOnlyTheirOwnBits) {
-    const TimingEntry bios = bios_image();
-    {
-        SCOPED_TRACE("Delete x3, Insert x1");
-        TimingEntry e = adjust(keys(SCAN_DELETE, 3) + key(SCAN_INSERT) + ENTER, [] { crtc_write(0x5D, 0xEE); });
-        EXPECT_EQ(h_total(e.registers), h_total(bios.registers) + 2);
-        EXPECT_EQ(e.registers[R03] & 0x1F, (bios.registers[R03] + 2) & 0x1F);
-        EXPECT_EQ(e.registers[R03] & 0xE0, bios.registers[R03] & 0xE0);
-        EXPECT_EQ(e.registers[R5D], 0xEE);
-    }
-    {
-        SCOPED_TRACE("Delete past 1FFh");
-        TimingEntry e = adjust(key(SCAN_DELETE) + ENTER, [] {
-            crtc_write(0x00, 0xFF);
-            crtc_write(0x5D, 0xFF);
-        });
-        EXPECT_EQ(e.registers[R00], 0x00);
-        EXPECT_EQ(e.registers[R5D], 0xFE);
-    }
-    {
-        SCOPED_TRACE("Page Down past 7FFh, Page Up back");
-        TimingEntry e = adjust(key(SCAN_PGDN) + ENTER, [] {
-            crtc_write(0x06, 0xFF);
-            crtc_write(0x07, 0xFF);
-            crtc_write(0x5E, 0xFF);
-        });
-        EXPECT_EQ(e.registers[R06], 0x00);
-        EXPECT_EQ(e.registers[R07], 0xDE);
-        EXPECT_EQ(e.registers[R5E], 0xFE);
-        EXPECT_EQ(e.registers[R16], static_cast<uint8_t>(bios.registers[R16] + 1));
-        e = adjust(key(SCAN_PGUP) + key(SCAN_PGUP) + ENTER, [] {
-            crtc_write(0x06, 0x00);
-            crtc_write(0x07, 0xDE);
-            crtc_write(0x5E, 0xFE);
-            crtc_write(0x16, 0x00);
-        });
-        EXPECT_EQ(e.registers[R06], 0xFE);
-        EXPECT_EQ(e.registers[R07], 0xFF);
-        EXPECT_EQ(e.registers[R5E], 0xFF);
-        EXPECT_EQ(e.registers[R16], 0xFE);
-    }
-    {
-        SCOPED_TRACE("a letter rewrites the same values");
-        TimingEntry e = adjust("a" + ENTER);
-        EXPECT_EQ(0, std::memcmp(e.registers, bios.registers, sizeof e.registers));
+    struct Write { uint8_t reg, value; };
+    struct Expect { int place; uint8_t value; };
+    struct Case {
+        const char* what;
+        std::string keys;
+        std::vector<Write> before;      // CRTC registers written before the adjustment
+        std::vector<Expect> after;      // the places of the image that change; all others keep their value
+    };
+    const Case cases[] = {
+        {"Delete x3, Insert x1", keys(SCAN_DELETE, 3) + key(SCAN_INSERT) + ENTER,
+         {{0x00, 0x5F}, {0x03, 0x82}, {0x5D, 0xEE}}, {{R00, 0x61}, {R03, 0x84}}},
+        {"Delete past 1FFh; the blank end carries into CR05 bit 7", key(SCAN_DELETE) + ENTER,
+         {{0x00, 0xFF}, {0x5D, 0xFF}, {0x03, 0x9F}, {0x05, 0x00}}, {{R00, 0x00}, {R5D, 0xFE}, {R03, 0x80}, {R05, 0x80}}},
+        {"Page Down past 7FFh", key(SCAN_PGDN) + ENTER, {{0x06, 0xFF}, {0x07, 0xFF}, {0x5E, 0xFF}, {0x16, 0x10}},
+         {{R06, 0x00}, {R07, 0xDE}, {R5E, 0xFE}, {R16, 0x11}}},
+        {"Page Up below 0", key(SCAN_PGUP) + key(SCAN_PGUP) + ENTER,
+         {{0x06, 0x00}, {0x07, 0xDE}, {0x5E, 0xFE}, {0x16, 0x00}}, {{R06, 0xFE}, {R07, 0xFF}, {R5E, 0xFF}, {R16, 0xFE}}},
+        {"a letter rewrites the same values", "a" + ENTER, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_mode_1();
+        crtc_update(0x11, 0x7F, 0x00);
+        extended_enable();
+        for (const Write& w : c.before) crtc_write(w.reg, w.value);
+        TimingEntry expected{};
+        read_timing_registers(expected);
+        for (const Expect& e : c.after) expected.registers[e.place] = e.value;
+        select_entry(1);
+        type(c.keys);
+        ASSERT_TRUE(adjust_timing());
+        for (int place = R00; place <= R5E; ++place)
+            EXPECT_EQ(int(timing_entry(1).registers[place]), int(expected.registers[place])) << "place " << place;
     }
 }
 

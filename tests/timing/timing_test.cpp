@@ -20,7 +20,6 @@ protected:
     void SetUp() override {
         SimTest::SetUp();
         config_new_block(config_block());
-        select_refresh_table(2);
     }
 };
 
@@ -46,10 +45,10 @@ TEST(ModeMap, LookupsAndStoredBytes) {
     }
 
     // The resident data carries the same map in its stored form.
-    uint8_t stored[MODE_MAP_LENGTH * 3 + 2];
+    uint8_t stored[MODE_MAP_RECORDS * 3 + 2];
     mode_map_store(stored);
-    EXPECT_EQ(stored[MODE_MAP_LENGTH * 3], 0xFF);
-    EXPECT_EQ(stored[MODE_MAP_LENGTH * 3 + 1], 0xFF);
+    EXPECT_EQ(stored[MODE_MAP_RECORDS * 3], 0xFF);
+    EXPECT_EQ(stored[MODE_MAP_RECORDS * 3 + 1], 0xFF);
     EXPECT_EQ(0, std::memcmp(stored, resident.mode_map, sizeof stored));
 }
 
