@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <vector>
 
-#include "host/platform_host.h"
+#include "platform/host/platform_host.h"
 #include "hw/platform.h"
 #include "resident/hook.h"
-#include "sim/cpu.h"
-#include "sim/dos.h"
-#include "sim/machine.h"
-#include "sim/store.h"
+#include "sim/machine/cpu.h"
+#include "sim/dos/dos.h"
+#include "sim/machine/machine.h"
+#include "sim/store/store.h"
 
 namespace {
 

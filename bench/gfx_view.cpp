@@ -13,11 +13,11 @@
 #include <memory>
 #include <thread>
 
-#include "sim/machine.h"
-#include "sim/monitor.h"
-#include "sim/picture_text.h"
-#include "sim/render.h"
-#include "sim/store.h"
+#include "sim/machine/machine.h"
+#include "sim/display/monitor.h"
+#include "sim/display/picture_text.h"
+#include "sim/display/render.h"
+#include "sim/store/store.h"
 #include "term/monitor_feed.h"
 #include "term/view.h"
 

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "host/program_loader.h"
+#include "platform/host/program_loader.h"
 #include "records/config_block.h"
 #include "records/resident_data.h"
-#include "sim/program_file.h"
+#include "sim/store/program_file.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <system_error>
 
 #include "fuzz/fuzz_support.h"
-#include "sim/cpu.h"
-#include "sim/drive.h"
+#include "sim/machine/cpu.h"
+#include "sim/dos/drive.h"
 
 namespace fs = std::filesystem;
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "host/program_loader.h"
+#include "platform/host/program_loader.h"
 #include "records/config_block.h"
 #include "records/resident_data.h"
 

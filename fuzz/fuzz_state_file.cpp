@@ -9,12 +9,12 @@
 #include <system_error>
 
 #include "fuzz/fuzz_support.h"
-#include "host/platform_host.h"
-#include "sim/checksum.h"
-#include "sim/cpu.h"
-#include "sim/drive.h"
-#include "sim/render.h"
-#include "sim/store.h"
+#include "platform/host/platform_host.h"
+#include "sim/store/checksum.h"
+#include "sim/machine/cpu.h"
+#include "sim/dos/drive.h"
+#include "sim/display/render.h"
+#include "sim/store/store.h"
 #include "term/text_screen.h"
 
 namespace fs = std::filesystem;

@@ -11,13 +11,13 @@
 #include <sstream>
 #include <system_error>
 
-#include "host/platform_host.h"
-#include "host/program_loader.h"
+#include "platform/host/platform_host.h"
+#include "platform/host/program_loader.h"
 #include "shell/interactive.h"
 #include "shell/options.h"
-#include "sim/cpu.h"
-#include "sim/dos.h"
-#include "sim/store.h"
+#include "sim/machine/cpu.h"
+#include "sim/dos/dos.h"
+#include "sim/store/store.h"
 #include "ui/screen.h"
 #include "ui/window.h"
 

@@ -11,9 +11,9 @@
 #include <sstream>
 #include <string>
 
-#include "host/platform_host.h"
-#include "sim/program_file.h"
-#include "sim/store.h"
+#include "platform/host/platform_host.h"
+#include "sim/store/program_file.h"
+#include "sim/store/store.h"
 
 namespace fs = std::filesystem;
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "host/host_link.h"
-#include "sim/machine.h"
+#include "platform/host/host_link.h"
+#include "sim/machine/machine.h"
 
 namespace {
 

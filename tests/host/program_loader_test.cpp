@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "host/program_loader.h"
+#include "platform/host/program_loader.h"
 #include "records/resident_data.h"
-#include "sim/program_file.h"
+#include "sim/store/program_file.h"
 #include "tests/support/sim_fixture.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include "hw/crtc.h"
 #include "hw/platform.h"
 #include "pattern/pattern.h"
-#include "sim/machine.h"
-#include "sim/picture_text.h"
-#include "sim/render.h"
+#include "sim/machine/machine.h"
+#include "sim/display/picture_text.h"
+#include "sim/display/render.h"
 #include "tests/support/sim_fixture.h"
 #include "timing/tables.h"
 

@@ -16,7 +16,7 @@
 #include "records/resident_data.h"
 #include "records/run_state.h"
 #include "resident/resident.h"
-#include "sim/dos.h"
+#include "sim/dos/dos.h"
 #include "tests/shell/shell_fixture.h"
 #include "timing/tables.h"
 

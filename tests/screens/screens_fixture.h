@@ -11,7 +11,7 @@
 #include <string>
 
 #include "records/config_block.h"
-#include "host/platform_host.h"
+#include "platform/host/platform_host.h"
 #include "report/report.h"
 #include "shell/options.h"
 #include "records/resident_data.h"
@@ -19,7 +19,7 @@
 #include "screens/help.h"
 #include "screens/pages.h"
 #include "records/run_state.h"
-#include "sim/machine.h"
+#include "sim/machine/machine.h"
 #include "tests/support/sim_fixture.h"
 #include "timing/tables.h"
 #include "ui/keyboard.h"

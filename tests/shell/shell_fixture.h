@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "records/config_block.h"
-#include "host/program_loader.h"
+#include "platform/host/program_loader.h"
 #include "records/resident_data.h"
 #include "shell/interactive.h"
 #include "shell/options.h"
-#include "sim/dos.h"
+#include "sim/dos/dos.h"
 #include "tests/support/sim_fixture.h"
 #include "ui/screen.h"
 #include "ui/window.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/cpu.h"
-#include "sim/machine.h"
+#include "sim/machine/cpu.h"
+#include "sim/machine/machine.h"
 #include "tests/support/sim_fixture.h"
 
 namespace cpu_test {

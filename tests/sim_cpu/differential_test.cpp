@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/machine.h"
-#include "sim/store.h"
+#include "sim/machine/machine.h"
+#include "sim/store/store.h"
 #include "tests/support/sim_fixture.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // with their output and exit codes, EXEC from a program, keep resident, and ogxsim run.
 #include <vector>
 
-#include "sim/dos.h"
-#include "sim/store.h"
+#include "sim/dos/dos.h"
+#include "sim/store/store.h"
 #include "tests/sim_cpu/cpu_support.h"
 
 namespace cpu_test {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "sim/checksum.h"
+#include "sim/store/checksum.h"
 
 TEST(Checksum, KnownValuesOfCrc32c) {
     EXPECT_EQ(sim::crc32c("", 0), 0x00000000u);

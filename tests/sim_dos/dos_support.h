@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "sim/machine.h"
+#include "sim/machine/machine.h"
 #include "tests/support/sim_fixture.h"
 
 namespace dos_test {

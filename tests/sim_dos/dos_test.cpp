@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "records/config_block.h"
-#include "sim/dos.h"
+#include "sim/dos/dos.h"
 #include "tests/sim_dos/dos_support.h"
 
 using dos_test::DosTest;

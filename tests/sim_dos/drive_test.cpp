@@ -7,9 +7,9 @@
 #include <set>
 #include <vector>
 
-#include "sim/dos.h"
-#include "sim/drive.h"
-#include "sim/store.h"
+#include "sim/dos/dos.h"
+#include "sim/dos/drive.h"
+#include "sim/store/store.h"
 #include "tests/sim_dos/dos_support.h"
 
 namespace fs = std::filesystem;

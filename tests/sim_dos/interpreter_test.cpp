@@ -2,7 +2,7 @@
 // diagnostics program, the nested interpreter), redirections, and hostile command text.
 #include <set>
 
-#include "sim/dos.h"
+#include "sim/dos/dos.h"
 #include "tests/sim_dos/dos_support.h"
 
 namespace fs = std::filesystem;

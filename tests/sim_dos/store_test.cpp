@@ -13,7 +13,7 @@
 #include <optional>
 #include <thread>
 
-#include "sim/store.h"
+#include "sim/store/store.h"
 #include "tests/sim_dos/dos_support.h"
 
 namespace fs = std::filesystem;

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "sim/board_timings.h"
-#include "sim/monitor.h"
+#include "sim/board/board_timings.h"
+#include "sim/display/monitor.h"
 #include "timing/tables.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "sim/machine.h"
+#include "sim/machine/machine.h"
 #include "timing/tables.h"
 
 namespace simhw_test {

@@ -1,6 +1,6 @@
 // INT 10h through the vector: the BIOS's own entry, and other programs' handlers in memory, which
 // run on the CPU (tests/sim_cpu has more).
-#include "sim/cpu.h"
+#include "sim/machine/cpu.h"
 #include "tests/sim_hw/board_fixture.h"
 
 namespace simhw_test {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "sim/monitor.h"
+#include "sim/display/monitor.h"
 #include "tests/support/sim_fixture.h"
 
 namespace {

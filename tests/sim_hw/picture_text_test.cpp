@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "sim/font.h"
-#include "sim/picture_text.h"
-#include "sim/render.h"
+#include "sim/bios/font.h"
+#include "sim/display/picture_text.h"
+#include "sim/display/render.h"
 
 namespace {
 

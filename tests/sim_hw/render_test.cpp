@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "sim/render.h"
+#include "sim/display/render.h"
 #include "tests/sim_hw/board_fixture.h"
 #include "tests/support/sim_fixture.h"
 

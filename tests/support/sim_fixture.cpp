@@ -10,8 +10,8 @@
 #include <random>
 #include <sstream>
 
-#include "host/platform_host.h"
-#include "sim/store.h"
+#include "platform/host/platform_host.h"
+#include "sim/store/store.h"
 
 namespace fs = std::filesystem;
 

@@ -13,7 +13,7 @@
 
 #include "records/config_block.h"
 #include "hw/platform.h"   // the program's operations, bound to the machine
-#include "sim/machine.h"
+#include "sim/machine/machine.h"
 
 namespace testing_support {
 

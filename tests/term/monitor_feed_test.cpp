@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "sim/monitor.h"
+#include "sim/display/monitor.h"
 #include "term/monitor_feed.h"
 #include "term/view.h"
 #include "tests/support/sim_fixture.h"

@@ -14,9 +14,9 @@
 
 #include "tests/support/sim_fixture.h"
 #include "timing/tables.h"
-#include "tools/edid.h"
-#include "tools/mode_fit.h"
-#include "tools/program_config.h"
+#include "tools/ogxsim/edid.h"
+#include "tools/ogxsim/mode_fit.h"
+#include "tools/ogxsim/program_config.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/store.h"
+#include "sim/store/store.h"
 #include "tests/support/sim_fixture.h"
 
 namespace {

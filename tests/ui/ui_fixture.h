@@ -7,7 +7,7 @@
 #include <ctime>
 #include <string>
 
-#include "host/platform_host.h"
+#include "platform/host/platform_host.h"
 #include "records/run_state.h"
 #include "tests/support/sim_fixture.h"
 #include "ui/keyboard.h"

@@ -1,0 +1,701 @@
+// Drive C: on a host folder. Every path is walked component by component from the folder with
+// directory descriptors (openat, O_NOFOLLOW), matching each typed name case-insensitively against
+// the folder's real entries. Symbolic links and anything but plain files and directories are
+// refused, so nothing outside the folder is ever reached.
+#include "sim/dos/drive.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "sim/dos/dos.h"
+
+namespace fs = std::filesystem;
+
+namespace sim {
+
+DosFile::~DosFile() {
+    if (fd >= 0) ::close(fd);
+}
+
+namespace drive {
+namespace {
+
+struct Fd {
+    int fd = -1;
+    Fd() = default;
+    explicit Fd(int f) : fd(f) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& o) noexcept : fd(o.fd) { o.fd = -1; }
+    Fd& operator=(Fd&& o) noexcept {
+        if (this != &o) {
+            reset();
+            fd = o.fd;
+            o.fd = -1;
+        }
+        return *this;
+    }
+    ~Fd() { reset(); }
+    void reset() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+};
+
+// The hidden file a whole-file write fills before it takes the file's name: prefix, pid, counter.
+constexpr char COPY_PREFIX[] = ".ogx-copy-";
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool same_name(const std::string& a, const char* b) {
+    size_t n = std::strlen(b);
+    if (a.size() != n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (upper(a[i]) != upper(b[i])) return false;
+    return true;
+}
+
+bool valid_name_char(unsigned char c) {
+    if (c < 0x20 || c == 0x7F || c == ' ') return false;
+    return std::strchr("\"*+,/:;<=>?[]|\\", c) == nullptr;
+}
+
+// A DOS file or directory name: DOS characters only, at most one dot and not at the start.
+// As DOS makes it: upper case, the name cut to 8 characters and the extension to 3
+// ("longfilename.text" is "LONGFILE.TEX"); a single trailing dot is dropped ("FOO." is "FOO").
+bool normalise_name(std::string& name) {
+    if (!name.empty() && name.back() == '.' && name.find('.') == name.size() - 1) name.pop_back();
+    if (name.empty() || name.size() > 255 || name[0] == '.') return false;
+    int dots = 0;
+    for (char& c : name) {
+        if (!valid_name_char(static_cast<unsigned char>(c))) return false;
+        if (c == '.') ++dots;
+        c = upper(c);
+    }
+    if (dots > 1) return false;
+    const size_t dot = name.find('.');
+    std::string base = name.substr(0, dot);
+    std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
+    if (base.size() > 8) base.resize(8);
+    if (extension.size() > 3) extension.resize(3);
+    name = extension.empty() ? base : base + "." + extension;
+    return true;
+}
+
+// The reserved device names, with or without an extension.
+int device_of(const std::string& name) {
+    std::string base = name.substr(0, name.find('.'));
+    if (same_name(base, "NUL")) return 1;
+    if (same_name(base, "CON")) return 2;
+    static const char* const others[] = {"PRN", "AUX", "CLOCK$", "COM1", "COM2", "COM3",
+                                         "COM4", "LPT1", "LPT2", "LPT3"};
+    for (const char* o : others)
+        if (same_name(base, o)) return 1;   // a sink, as NUL
+    return 0;
+}
+
+// Finds the entry of the directory whose name matches case-insensitively (an exact match wins).
+bool find_entry(int dir_fd, const std::string& name, std::string& real) {
+    int d = ::dup(dir_fd);
+    if (d < 0) return false;
+    DIR* dir = ::fdopendir(d);
+    if (!dir) {
+        ::close(d);
+        return false;
+    }
+    ::rewinddir(dir);
+    bool found = false;
+    while (dirent* e = ::readdir(dir)) {
+        if (e->d_name[0] == '.') continue;
+        if (name == e->d_name) {
+            real = e->d_name;
+            found = true;
+            break;
+        }
+        if (!found && same_name(name, e->d_name)) {
+            real = e->d_name;
+            found = true;   // keep looking for an exact match
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// Splits a DOS path into the components of its absolute form below C:\, with '.' and '..'
+// resolved. Returns 0 or a DOS error code.
+uint16_t split_path(const std::string& cwd, const std::string& path, std::vector<std::string>& out,
+                    bool& root) {
+    std::string s = path;
+    for (char& c : s)
+        if (c == '/') c = '\\';
+    if (s.size() >= 2 && s[1] == ':') {
+        if (upper(s[0]) != 'C') return DOS_E_INVALID_DRIVE;
+        s.erase(0, 2);
+    }
+    if (s.empty()) return DOS_E_PATH_NOT_FOUND;
+    out.clear();
+    if (s[0] == '\\') {
+        if (s.size() > 1 && s[1] == '\\') return DOS_E_PATH_NOT_FOUND;   // no network names
+        s.erase(0, 1);
+    } else if (!cwd.empty()) {
+        size_t at = 0;
+        while (at <= cwd.size()) {
+            size_t end = cwd.find('\\', at);
+            if (end == std::string::npos) end = cwd.size();
+            out.push_back(cwd.substr(at, end - at));
+            at = end + 1;
+        }
+    }
+    if (!s.empty() && s.back() == '\\') s.pop_back();   // "DIR\" names the directory
+    size_t at = 0;
+    while (!s.empty() && at <= s.size()) {
+        size_t end = s.find('\\', at);
+        if (end == std::string::npos) end = s.size();
+        std::string part = s.substr(at, end - at);
+        at = end + 1;
+        if (part == ".") continue;
+        if (part == "..") {
+            if (out.empty()) return DOS_E_PATH_NOT_FOUND;
+            out.pop_back();
+            continue;
+        }
+        if (!normalise_name(part)) return DOS_E_PATH_NOT_FOUND;
+        out.push_back(part);
+    }
+    root = out.empty();
+    return 0;
+}
+
+// Resolves the path and keeps the descriptor of the directory that holds its last component.
+uint16_t walk(const fs::path& drive_c, const std::string& cwd, const std::string& path,
+              Resolved& out, Fd& parent_fd) {
+    out = Resolved{};
+    std::vector<std::string> parts;
+    bool root = false;
+    if (uint16_t e = split_path(cwd, path, parts, root)) return e;
+    Fd dir(::open(drive_c.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (dir.fd < 0) return DOS_E_PATH_NOT_FOUND;
+    if (root) {
+        out.root = out.exists = out.is_dir = true;
+        parent_fd = std::move(dir);
+        return 0;
+    }
+    std::string parent;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        std::string real;
+        if (!find_entry(dir.fd, parts[i], real)) return DOS_E_PATH_NOT_FOUND;
+        Fd next(::openat(dir.fd, real.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (next.fd < 0) return DOS_E_PATH_NOT_FOUND;   // not a directory, or a link
+        dir = std::move(next);
+        if (!parent.empty()) parent += '\\';
+        parent += real;
+    }
+    out.parent = parent;
+    const std::string& last = parts.back();
+    if (int device = device_of(last)) {
+        out.name = last;
+        out.exists = true;
+        out.device_nul = device == 1;
+        out.device_con = device == 2;
+        parent_fd = std::move(dir);
+        return 0;
+    }
+    std::string real;
+    if (find_entry(dir.fd, last, real)) {
+        struct stat st{};
+        if (::fstatat(dir.fd, real.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            out.exists = true;
+            out.name = real;
+            out.is_dir = S_ISDIR(st.st_mode);
+            out.special = !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode);
+            out.read_only = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+        }
+    }
+    if (!out.exists) out.name = last;
+    parent_fd = std::move(dir);
+    return 0;
+}
+
+// Opens a regular file of the directory without following links or blocking on a FIFO.
+int open_regular(int dir_fd, const std::string& name, int flags, mode_t mode = 0) {
+    int fd = ::openat(dir_fd, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0) return -1;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+uint16_t errno_code() {
+    switch (errno) {
+        case ENOENT: return DOS_E_FILE_NOT_FOUND;
+        case ENOTDIR: return DOS_E_PATH_NOT_FOUND;
+        case EMFILE:
+        case ENFILE: return DOS_E_TOO_MANY_FILES;
+        default: return DOS_E_ACCESS_DENIED;
+    }
+}
+
+}  // namespace
+
+bool valid_names(const std::string& dos_path) {
+    std::string s = dos_path;
+    if (s.size() >= 2 && s[1] == ':') s.erase(0, 2);
+    size_t at = 0;
+    while (at <= s.size()) {
+        size_t end = s.find_first_of("\\/", at);
+        if (end == std::string::npos) end = s.size();
+        std::string part = s.substr(at, end - at);
+        at = end + 1;
+        if (part.empty() || part == "." || part == "..") continue;
+        if (!normalise_name(part)) return false;
+    }
+    return true;
+}
+
+uint16_t canonical_name(const std::string& cwd, const std::string& dos_path, std::string& out) {
+    std::vector<std::string> parts;
+    bool root = false;
+    if (uint16_t e = split_path(cwd, dos_path, parts, root)) return e;
+    out = "C:\\";
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i) out += '\\';
+        for (char c : parts[i]) out += upper(c);
+    }
+    return 0;
+}
+
+bool valid_directory(const std::string& dir) {
+    if (dir.empty()) return true;
+    size_t at = 0;
+    while (at <= dir.size()) {
+        size_t end = dir.find('\\', at);
+        if (end == std::string::npos) end = dir.size();
+        std::string part = dir.substr(at, end - at);
+        at = end + 1;
+        std::string normal = part;
+        if (!normalise_name(normal) || normal.size() != part.size() || !same_name(part, normal.c_str()))
+            return false;
+    }
+    return true;
+}
+
+std::string Resolved::dos_path() const {
+    if (root) return "";
+    return parent.empty() ? name : parent + "\\" + name;
+}
+
+uint16_t resolve(const fs::path& drive_c, const std::string& cwd, const std::string& dos_path,
+                 Resolved& out) {
+    Fd parent;
+    return walk(drive_c, cwd, dos_path, out, parent);
+}
+
+fs::path host_path(const fs::path& drive_c, const std::string& dir) {
+    fs::path p = drive_c;
+    size_t at = 0;
+    while (!dir.empty() && at <= dir.size()) {
+        size_t end = dir.find('\\', at);
+        if (end == std::string::npos) end = dir.size();
+        p /= dir.substr(at, end - at);
+        at = end + 1;
+    }
+    return p;
+}
+
+uint16_t open_file(const fs::path& drive_c, const std::string& cwd, const std::string& dos_path,
+                   uint8_t access, DosFile& file) {
+    if (access > 2) return DOS_E_INVALID_ACCESS;
+    Resolved r;
+    Fd dir;
+    if (uint16_t e = walk(drive_c, cwd, dos_path, r, dir)) return e;
+    file.access = access;
+    if (r.device_nul || r.device_con) {
+        file.null_device = r.device_nul;
+        file.console = r.device_con;
+        return 0;
+    }
+    if (!r.exists) return DOS_E_FILE_NOT_FOUND;
+    if (r.is_dir || r.special || r.root) return DOS_E_ACCESS_DENIED;
+    if (access != 0 && r.read_only) return DOS_E_ACCESS_DENIED;
+    static const int modes[] = {O_RDONLY, O_WRONLY, O_RDWR};
+    int fd = open_regular(dir.fd, r.name, modes[access]);
+    if (fd < 0) return errno_code();
+    file.fd = fd;
+    return 0;
+}
+
+uint16_t create_file(const fs::path& drive_c, const std::string& cwd, const std::string& dos_path,
+                     uint16_t attributes, DosFile& file) {
+    if (attributes & 0x18) return DOS_E_ACCESS_DENIED;   // volume label, directory
+    Resolved r;
+    Fd dir;
+    if (uint16_t e = walk(drive_c, cwd, dos_path, r, dir)) return e;
+    file.access = 2;
+    if (r.device_nul || r.device_con) {
+        file.null_device = r.device_nul;
+        file.console = r.device_con;
+        return 0;
+    }
+    if (r.root) return DOS_E_PATH_NOT_FOUND;
+    int fd;
+    if (r.exists) {
+        if (r.is_dir || r.special || r.read_only) return DOS_E_ACCESS_DENIED;
+        fd = open_regular(dir.fd, r.name, O_RDWR | O_TRUNC);
+    } else {
+        fd = open_regular(dir.fd, r.name, O_RDWR | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0 && (attributes & 0x01)) {
+            struct stat st{};
+            if (::fstat(fd, &st) == 0) ::fchmod(fd, st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
+        }
+    }
+    if (fd < 0) return errno_code();
+    file.fd = fd;
+    return 0;
+}
+
+uint16_t delete_file(const fs::path& drive_c, const std::string& cwd, const std::string& dos_path) {
+    Resolved r;
+    Fd dir;
+    if (uint16_t e = walk(drive_c, cwd, dos_path, r, dir)) return e;
+    if (r.device_nul || r.device_con || r.root) return DOS_E_ACCESS_DENIED;
+    if (!r.exists) return DOS_E_FILE_NOT_FOUND;
+    if (r.is_dir || r.special || r.read_only) return DOS_E_ACCESS_DENIED;
+    if (::unlinkat(dir.fd, r.name.c_str(), 0) != 0) return errno_code();
+    return 0;
+}
+
+uint16_t change_directory(const fs::path& drive_c, std::string& cwd, const std::string& dos_path) {
+    Resolved r;
+    if (uint16_t e = resolve(drive_c, cwd, dos_path, r)) return e;
+    if (!r.exists || !r.is_dir) return DOS_E_PATH_NOT_FOUND;
+    cwd = r.dos_path();
+    return 0;
+}
+
+uint16_t file_attributes(const fs::path& drive_c, const std::string& cwd,
+                         const std::string& dos_path, uint16_t& attributes) {
+    Resolved r;
+    if (uint16_t e = resolve(drive_c, cwd, dos_path, r)) return e;
+    if (!r.exists || r.special) return DOS_E_FILE_NOT_FOUND;
+    if (r.device_nul || r.device_con) {
+        attributes = 0;
+        return 0;
+    }
+    attributes = r.is_dir ? 0x10 : 0x20;
+    if (r.read_only) attributes |= 0x01;
+    return 0;
+}
+
+uint16_t file_read(DosFile& file, void* buffer, uint16_t count, uint16_t& done) {
+    done = 0;
+    if (file.null_device || file.console) return 0;
+    if (file.access == 1) return DOS_E_ACCESS_DENIED;
+    ssize_t n = ::read(file.fd, buffer, count);
+    if (n < 0) return DOS_E_ACCESS_DENIED;
+    done = static_cast<uint16_t>(n);
+    return 0;
+}
+
+uint16_t file_write(DosFile& file, const void* buffer, uint16_t count, uint16_t& done) {
+    done = 0;
+    if (file.access == 0) return DOS_E_ACCESS_DENIED;
+    if (file.null_device || file.console) {
+        done = count;
+        return 0;
+    }
+    const off_t at = ::lseek(file.fd, 0, SEEK_CUR);
+    if (at < 0) return DOS_E_ACCESS_DENIED;
+    // No file outgrows the drive: past its end nothing is written (DOS's full disk: fewer bytes,
+    // no error), and a zero-byte write there does not extend the file.
+    const uint64_t room = static_cast<uint64_t>(at) >= DRIVE_BYTES ? 0 : DRIVE_BYTES - static_cast<uint64_t>(at);
+    if (count == 0) {
+        if (static_cast<uint64_t>(at) > DRIVE_BYTES) return 0;
+        if (::ftruncate(file.fd, at) != 0) return errno == EFBIG ? uint16_t{0} : uint16_t{DOS_E_ACCESS_DENIED};
+        return 0;
+    }
+    if (count > room) count = static_cast<uint16_t>(room);
+    if (count == 0) return 0;
+    const char* p = static_cast<const char*>(buffer);
+    while (done < count) {
+        ssize_t n = ::write(file.fd, p + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            // A full disk (or a host file size limit) takes fewer bytes; DOS reports the count,
+            // not an error.
+            const bool full = errno == ENOSPC || errno == EFBIG;
+            if (full && done > 0) break;
+            return full ? 0 : DOS_E_ACCESS_DENIED;
+        }
+        if (n == 0) break;
+        done = static_cast<uint16_t>(done + n);
+    }
+    return 0;
+}
+
+uint16_t file_seek(DosFile& file, uint8_t whence, int32_t offset, uint32_t& position) {
+    if (whence > 2) return DOS_E_FUNCTION;
+    if (file.null_device || file.console) {
+        position = 0;
+        return 0;
+    }
+    off_t base = 0;
+    if (whence == 1) base = ::lseek(file.fd, 0, SEEK_CUR);
+    if (whence == 2) base = ::lseek(file.fd, 0, SEEK_END);
+    if (base < 0) return DOS_E_INVALID_HANDLE;
+    // From the start the offset is unsigned; from the position or the end it is signed.
+    int64_t target = whence == 0 ? static_cast<int64_t>(static_cast<uint32_t>(offset))
+                                 : static_cast<int64_t>(base) + offset;
+    if (target < 0 || target > 0xFFFFFFFFll) return DOS_E_SEEK;
+    if (::lseek(file.fd, static_cast<off_t>(target), SEEK_SET) < 0) return DOS_E_SEEK;
+    position = static_cast<uint32_t>(target);
+    return 0;
+}
+
+uint16_t read_chunks(const fs::path& drive_c, const std::string& cwd, const std::string& dos_path,
+                     const ChunkSink& take) {
+    DosFile f;
+    if (uint16_t e = open_file(drive_c, cwd, dos_path, 0, f)) return e;
+    if (f.fd < 0) return 0;   // a device reads as empty
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(f.fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return DOS_E_ACCESS_DENIED;
+        }
+        if (n == 0 || !take(buf, static_cast<size_t>(n))) break;
+    }
+    return 0;
+}
+
+uint16_t read_all(const fs::path& drive_c, const std::string& cwd, const std::string& dos_path,
+                  std::string& out) {
+    out.clear();
+    return read_chunks(drive_c, cwd, dos_path, [&](const char* p, size_t n) {
+        out.append(p, n);
+        return true;
+    });
+}
+
+uint16_t write_all(const fs::path& drive_c, const std::string& cwd, const std::string& dos_path,
+                   const std::string& data) {
+    return write_from(drive_c, cwd, dos_path, [&](const ChunkSink& put) {
+        put(data.data(), data.size());
+        return uint16_t{0};
+    });
+}
+
+uint16_t write_from(const fs::path& drive_c, const std::string& cwd, const std::string& dos_path,
+                    const ChunkSource& produce) {
+    Resolved r;
+    Fd dir;
+    if (uint16_t e = walk(drive_c, cwd, dos_path, r, dir)) return e;
+    if (r.device_nul) return produce([](const char*, size_t) { return true; });
+    if (r.device_con || r.root) return DOS_E_ACCESS_DENIED;
+    if (r.exists && (r.is_dir || r.special || r.read_only)) return DOS_E_ACCESS_DENIED;
+    mode_t mode = 0;
+    if (r.exists) {
+        struct stat st{};
+        if (::fstatat(dir.fd, r.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno_code();
+        mode = st.st_mode & 07777;
+    }
+    // The bytes go into a hidden file of the same directory first, which then takes the name.
+    static std::atomic<unsigned> counter{0};
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s%d-%u", COPY_PREFIX, static_cast<int>(::getpid()), counter++);
+        temp = name;
+        fd = ::openat(dir.fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return errno_code();
+    }
+    if (fd < 0) return DOS_E_ACCESS_DENIED;
+    uint16_t error = 0;
+    uint64_t written = 0;
+    auto put = [&](const char* p, size_t length) {
+        // No file outgrows the drive DOS knows.
+        if (written + length > DRIVE_BYTES) error = DOS_E_DISK_FULL;
+        size_t done = 0;
+        while (done < length && !error) {
+            ssize_t n = ::write(fd, p + done, length - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) error = (n < 0 && errno != ENOSPC && errno != EFBIG) ? DOS_E_ACCESS_DENIED : DOS_E_DISK_FULL;
+            else done += static_cast<size_t>(n);
+        }
+        written += done;
+        return !error;
+    };
+    if (uint16_t e = produce(put); e && !error) error = e;
+    if (!error && r.exists && ::fchmod(fd, mode) != 0) error = DOS_E_ACCESS_DENIED;
+    if (::close(fd) != 0 && !error) error = DOS_E_ACCESS_DENIED;
+    if (!error && ::renameat(dir.fd, temp.c_str(), dir.fd, r.name.c_str()) != 0) error = errno_code();
+    if (error) ::unlinkat(dir.fd, temp.c_str(), 0);
+    return error;
+}
+
+uint16_t list_directory(const fs::path& drive_c, const std::string& cwd, const std::string& dos_dir,
+                        Listing& out) {
+    out = Listing{};
+    Resolved r;
+    Fd parent;
+    if (uint16_t e = walk(drive_c, cwd, dos_dir, r, parent)) return e;
+    if (!r.exists || !r.is_dir) return DOS_E_PATH_NOT_FOUND;
+    Fd dir;
+    if (r.root) {
+        dir = std::move(parent);
+    } else {
+        dir = Fd(::openat(parent.fd, r.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (dir.fd < 0) return DOS_E_PATH_NOT_FOUND;
+    }
+    struct stat self{};
+    if (::fstat(dir.fd, &self) == 0) out.mtime = self.st_mtime;
+    out.path = r.dos_path();
+    int d = ::dup(dir.fd);
+    if (d < 0) return DOS_E_TOO_MANY_FILES;
+    DIR* stream = ::fdopendir(d);
+    if (!stream) {
+        ::close(d);
+        return DOS_E_ACCESS_DENIED;
+    }
+    ::rewinddir(stream);
+    while (dirent* e = ::readdir(stream)) {
+        std::string name = e->d_name;
+        if (name[0] == '.' || name.back() == '.') continue;
+        std::string checked = name;
+        if (!normalise_name(checked) || device_of(name)) continue;   // no DOS path reaches it
+        struct stat st{};
+        if (::fstatat(dir.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
+        DirEntry entry;
+        entry.name = name;
+        entry.is_dir = S_ISDIR(st.st_mode);
+        entry.read_only = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+        entry.size = entry.is_dir ? 0 : static_cast<uint64_t>(st.st_size);
+        entry.mtime = st.st_mtime;
+        out.entries.push_back(std::move(entry));
+    }
+    ::closedir(stream);
+    auto key = [](const std::string& s) {
+        std::string k = s;
+        for (char& c : k) c = upper(c);
+        return k;
+    };
+    std::sort(out.entries.begin(), out.entries.end(), [&](const DirEntry& a, const DirEntry& b) {
+        std::string ka = key(a.name), kb = key(b.name);
+        return ka != kb ? ka < kb : a.name < b.name;
+    });
+    return 0;
+}
+
+uint16_t make_directory(const fs::path& drive_c, const std::string& cwd, const std::string& dos_path) {
+    Resolved r;
+    Fd dir;
+    if (uint16_t e = walk(drive_c, cwd, dos_path, r, dir)) return e;
+    if (r.exists || r.root) return DOS_E_ACCESS_DENIED;
+    if (::mkdirat(dir.fd, r.name.c_str(), 0777) != 0) return errno == EEXIST ? uint16_t{DOS_E_ACCESS_DENIED} : errno_code();
+    return 0;
+}
+
+uint16_t remove_directory(const fs::path& drive_c, const std::string& cwd, const std::string& dos_path) {
+    Resolved r;
+    Fd dir;
+    if (uint16_t e = walk(drive_c, cwd, dos_path, r, dir)) return e;
+    if (r.root || r.device_nul || r.device_con) return DOS_E_ACCESS_DENIED;
+    if (!r.exists || !r.is_dir) return DOS_E_PATH_NOT_FOUND;
+    if (::unlinkat(dir.fd, r.name.c_str(), AT_REMOVEDIR) != 0)
+        return errno == ENOENT ? DOS_E_PATH_NOT_FOUND : DOS_E_ACCESS_DENIED;
+    return 0;
+}
+
+uint16_t rename_file(const fs::path& drive_c, const std::string& cwd, const std::string& from,
+                     const std::string& to) {
+    Resolved a, b;
+    Fd dir_a, dir_b;
+    if (uint16_t e = walk(drive_c, cwd, from, a, dir_a)) return e;
+    if (!a.exists) return DOS_E_FILE_NOT_FOUND;
+    if (a.is_dir || a.special || a.root || a.device_nul || a.device_con) return DOS_E_ACCESS_DENIED;
+    if (uint16_t e = walk(drive_c, cwd, to, b, dir_b)) return e;
+    if (b.root || b.device_nul || b.device_con) return DOS_E_ACCESS_DENIED;
+    bool same_entry = b.exists && a.parent == b.parent && a.name == b.name;
+    if (b.exists && !same_entry) return DOS_E_ACCESS_DENIED;
+    if (same_entry) return 0;   // a name that differs only in case names the same file
+    if (::renameat2(dir_a.fd, a.name.c_str(), dir_b.fd, b.name.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno == EEXIST) return DOS_E_ACCESS_DENIED;
+        if (errno != EINVAL && errno != ENOSYS) return errno_code();
+        // A folder that cannot refuse to replace: the check above has to do.
+        if (::renameat(dir_a.fd, a.name.c_str(), dir_b.fd, b.name.c_str()) != 0) return errno_code();
+    }
+    return 0;
+}
+
+namespace {
+
+// Removes the unfinished copies of processes that are gone, in the directory and those below it.
+void remove_stale_copies_in(int dir_fd, int depth) {
+    int d = ::dup(dir_fd);
+    if (d < 0) return;
+    DIR* stream = ::fdopendir(d);
+    if (!stream) {
+        ::close(d);
+        return;
+    }
+    ::rewinddir(stream);
+    std::vector<std::string> stale, below;
+    while (dirent* e = ::readdir(stream)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        if (name.rfind(COPY_PREFIX, 0) == 0) {
+            const long pid = std::strtol(name.c_str() + sizeof COPY_PREFIX - 1, nullptr, 10);
+            if (pid <= 0 || pid == ::getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH))
+                stale.push_back(name);
+        } else if (e->d_type == DT_DIR || e->d_type == DT_UNKNOWN) {
+            below.push_back(name);
+        }
+    }
+    ::closedir(stream);
+    for (const std::string& name : stale) {
+        struct stat st{};
+        if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            ::unlinkat(dir_fd, name.c_str(), 0);
+    }
+    if (depth >= 32) return;
+    for (const std::string& name : below) {
+        Fd sub(::openat(dir_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (sub.fd >= 0) remove_stale_copies_in(sub.fd, depth + 1);
+    }
+}
+
+}  // namespace
+
+void remove_stale_copies(const fs::path& drive_c) {
+    Fd root(::open(drive_c.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (root.fd >= 0) remove_stale_copies_in(root.fd, 0);
+}
+
+uint64_t free_bytes(const fs::path& drive_c) {
+    struct statvfs st{};
+    if (::statvfs(drive_c.c_str(), &st) != 0) return 0;
+    uint64_t bytes = static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
+    return std::min<uint64_t>(bytes, DRIVE_BYTES);
+}
+
+}  // namespace drive
+}  // namespace sim

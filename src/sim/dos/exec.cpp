@@ -1,0 +1,241 @@
+// EXEC: loading a program file from drive C: as DOS does, and running it on the CPU.
+//
+// A .COM file (no MZ signature) is loaded at PSP:0100h in the largest free block, with SS:SP at the
+// top of its 64 KB and a zero word there (a RET ends the program through INT 20h at PSP:0000h). An
+// MZ file's load image goes behind the PSP with its relocations applied, in a block of the size
+// its header asks for, and starts at the header's CS:IP with its SS:SP. Both get an environment
+// block (the strings, the word 1 and the program's path) and a PSP with the command tail.
+//
+// EXEC nested deeper than the CPU can run programs fails as DOS fails a load without memory (8).
+// The child runs with the parent's open files; its own end (4Ch, 31h, INT 20h) closes its files
+// and frees its blocks unless it stays resident, and the parent carries on as it was.
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+
+#include "sim/machine/cpu.h"
+#include "sim/dos/dos.h"
+#include "sim/dos/drive.h"
+#include "sim/machine/machine.h"
+
+namespace sim {
+namespace {
+
+constexpr size_t MZ_FIELDS = 0x1C;             // the header's fixed part
+constexpr size_t COM_LIMIT = 0xFF00 - 2;       // the image, its PSP and the stack word in 64 KB
+constexpr uint16_t COM_PARAGRAPHS = 0x1000;    // a .COM program's 64 KB
+constexpr size_t MAX_FILE = 0xA0000;           // more than conventional memory holds never loads
+constexpr size_t TAIL_LIMIT = 126;
+
+uint16_t word_at(const std::string& b, size_t at) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8));
+}
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+// The file's bytes; 0 or a DOS error code.
+uint16_t read_program(Machine& m, const std::string& dos_path, std::string& bytes, std::string& name,
+                      std::string& full_path) {
+    drive::Resolved where;
+    if (uint16_t e = drive::resolve(m.drive_c, m.dos.cwd, dos_path, where)) return e;
+    if (!where.exists) return DOS_E_FILE_NOT_FOUND;
+    if (where.is_dir || where.special || where.device_nul || where.device_con) return DOS_E_ACCESS_DENIED;
+    DosFile f;
+    if (uint16_t e = drive::open_file(m.drive_c, m.dos.cwd, dos_path, 0, f)) return e;
+    char buffer[16384];
+    ssize_t n;
+    while ((n = ::read(f.fd, buffer, sizeof buffer)) > 0) {
+        bytes.append(buffer, static_cast<size_t>(n));
+        if (bytes.size() > MAX_FILE) return DOS_E_NO_MEMORY;
+    }
+    if (n < 0) return DOS_E_ACCESS_DENIED;
+    name = upper(where.name);
+    full_path = "C:\\" + upper(where.dos_path());
+    return 0;
+}
+
+// The environment a child gets: the block at `segment` copied, or the master environment.
+std::string child_environment(Machine& m, uint16_t segment, const std::string& path) {
+    if (segment == 0) return dos_environment_strings(m.dos, path.c_str());
+    std::string s;
+    for (uint16_t i = 0; i < 0x8000; ++i) {   // the strings and the empty one that ends them
+        char c = static_cast<char>(m.read8(segment, i));
+        s.push_back(c);
+        if (c == 0 && (s.size() == 1 || s[s.size() - 2] == 0)) break;
+    }
+    if (s.size() == 1) s.push_back('\0');
+    s += '\x01';
+    s += '\0';
+    s += path;
+    s += '\0';
+    return s;
+}
+
+// What a running program leaves behind when it starts a child, and gets back.
+struct ParentState {
+    uint16_t psp;
+    bool running;
+    std::array<std::shared_ptr<DosFile>, DOS_MAX_HANDLES> files;
+    uint16_t dta_segment, dta_offset;
+};
+
+// The command interpreter: /C runs one command line; otherwise the prompt.
+int run_interpreter(Machine& m, const std::string& tail) {
+    size_t i = 0;
+    while (i < tail.size() && (tail[i] == ' ' || tail[i] == '\t')) ++i;
+    if (i + 1 < tail.size() && tail[i] == '/' && (tail[i + 1] == 'C' || tail[i + 1] == 'c'))
+        return m.run_command(tail.substr(i + 2)) & 0xFF;
+    return m.interactive_shell() & 0xFF;
+}
+
+}  // namespace
+
+int Machine::exec_program(const std::string& dos_path, const std::string& tail_text, uint16_t environment) {
+    std::string bytes, name, full_path;
+    if (uint16_t e = read_program(*this, dos_path, bytes, name, full_path)) return -e;
+    std::string tail = tail_text.substr(0, std::min(tail_text.size(), TAIL_LIMIT));
+    if (name == "COMMAND.COM") return run_interpreter(*this, tail);
+    // Programs nested as deep as the CPU can run them: DOS has no memory for another one.
+    if (!cpu().room_for_program()) return -DOS_E_NO_MEMORY;
+
+    // The file's form and the memory it needs.
+    const bool mz = bytes.size() >= 2 && ((bytes[0] == 'M' && bytes[1] == 'Z') || (bytes[0] == 'Z' && bytes[1] == 'M'));
+    std::string image;
+    uint32_t need = 0, want = 0;   // paragraphs, PSP included
+    uint16_t relocations = 0, relocation_table = 0;
+    if (mz) {
+        if (bytes.size() < MZ_FIELDS) return -DOS_E_INVALID_FORMAT;
+        const size_t header = static_cast<size_t>(word_at(bytes, 0x08)) * 16;
+        const size_t pages = word_at(bytes, 0x04), last = word_at(bytes, 0x02);
+        if (pages == 0 || last >= 512) return -DOS_E_INVALID_FORMAT;
+        const size_t total = pages * 512 - (last ? 512 - last : 0);
+        relocations = word_at(bytes, 0x06);
+        relocation_table = word_at(bytes, 0x18);
+        if (header < MZ_FIELDS || header > bytes.size() || header > total) return -DOS_E_INVALID_FORMAT;
+        if (static_cast<size_t>(relocation_table) + relocations * 4u > bytes.size()) return -DOS_E_INVALID_FORMAT;
+        image = bytes.substr(header, std::min(total, bytes.size()) - header);   // a short file loads what it has
+        const uint32_t image_paragraphs = static_cast<uint32_t>((image.size() + 15) / 16);
+        need = 0x10 + image_paragraphs + word_at(bytes, 0x0A);
+        want = std::min<uint32_t>(0xFFFF, 0x10 + image_paragraphs + word_at(bytes, 0x0C));
+        want = std::max(want, need);
+    } else {
+        if (bytes.empty()) return -DOS_E_INVALID_FORMAT;
+        if (bytes.size() > COM_LIMIT) return -DOS_E_NO_MEMORY;
+        image = bytes;
+        need = static_cast<uint32_t>(0x10 + (image.size() + 15) / 16 + 1);
+        want = 0xFFFF;
+    }
+
+    // The blocks: the environment, then the program.
+    const uint16_t parent = dos.program_running ? dos.program_psp : DOS_SHELL_PSP;
+    const std::string env = child_environment(*this, environment, full_path);
+    if (env.size() > 0x8000) return -DOS_E_NO_MEMORY;
+    const uint16_t env_paragraphs = static_cast<uint16_t>((env.size() + 15) / 16);
+    uint16_t env_segment = 0, psp = 0, largest = 0;
+    if (uint16_t e = arena_allocate(*this, env_paragraphs, parent, env_segment, largest)) return -e;
+    if (arena_allocate(*this, 0xFFFF, parent, psp, largest) == 0) {   // asks for the largest free block
+        arena_free(*this, psp);
+        largest = 0xFFFF;
+    }
+    auto release = [this](std::initializer_list<uint16_t> blocks) {
+        for (uint16_t b : blocks) arena_free(*this, b);
+        arena_merge_free(*this);
+    };
+    if (largest < need) {
+        release({env_segment});
+        return -DOS_E_NO_MEMORY;
+    }
+    const uint16_t size = static_cast<uint16_t>(std::min<uint32_t>(largest, want));
+    if (uint16_t e = arena_allocate(*this, size, parent, psp, largest)) {
+        release({env_segment});
+        return -e;
+    }
+    const uint16_t start = static_cast<uint16_t>(psp + 0x10);
+    if (mz) {   // every relocation lands inside the program's block
+        for (uint16_t i = 0; i < relocations; ++i) {
+            const size_t at = relocation_table + i * 4u;
+            const uint32_t target = (static_cast<uint32_t>(word_at(bytes, at + 2)) << 4) + word_at(bytes, at);
+            if (target + 2 > static_cast<uint32_t>(size - 0x10) * 16) {
+                release({psp, env_segment});
+                return -DOS_E_INVALID_FORMAT;
+            }
+        }
+    }
+
+    // The memory: owner names, environment, PSP with the tail, the image.
+    const std::string base = name.substr(0, name.find('.'));
+    write16(static_cast<uint16_t>(env_segment - 1), 1, psp);
+    write16(static_cast<uint16_t>(psp - 1), 1, psp);
+    dos_write_mcb_name(*this, static_cast<uint16_t>(env_segment - 1), base.c_str());
+    dos_write_mcb_name(*this, static_cast<uint16_t>(psp - 1), base.c_str());
+    std::memcpy(&memory[static_cast<size_t>(env_segment) * 16], env.data(), env.size());
+    dos_write_psp(*this, psp, size, parent, env_segment);
+    for (uint16_t fcb : {0x5C, 0x6C})
+        for (uint16_t i = 1; i < 12; ++i) write8(psp, static_cast<uint16_t>(fcb + i), ' ');
+    write8(psp, 0x80, static_cast<uint8_t>(tail.size()));
+    for (size_t i = 0; i < tail.size(); ++i) write8(psp, static_cast<uint16_t>(0x81 + i), static_cast<uint8_t>(tail[i]));
+    write8(psp, static_cast<uint16_t>(0x81 + tail.size()), 0x0D);
+
+    ProgramStart s;
+    if (mz) {
+        std::memcpy(&memory[static_cast<size_t>(start) * 16], image.data(), image.size());
+        for (uint16_t i = 0; i < relocations; ++i) {
+            const size_t at = relocation_table + i * 4u;
+            const uint16_t segment = static_cast<uint16_t>(start + word_at(bytes, at + 2));
+            const uint16_t offset = word_at(bytes, at);
+            write16(segment, offset, static_cast<uint16_t>(read16(segment, offset) + start));
+        }
+        s.cs = static_cast<uint16_t>(start + word_at(bytes, 0x16));
+        s.ip = word_at(bytes, 0x14);
+        s.ss = static_cast<uint16_t>(start + word_at(bytes, 0x0E));
+        s.sp = word_at(bytes, 0x10);
+    } else {
+        std::memcpy(&memory[static_cast<size_t>(psp) * 16 + 0x100], image.data(), image.size());
+        s.cs = s.ss = psp;
+        s.ip = 0x100;
+        s.sp = size >= COM_PARAGRAPHS ? 0xFFFE : static_cast<uint16_t>(size * 16 - 2);
+        write16(psp, s.sp, 0);
+    }
+    s.ds = s.es = psp;
+
+    // Run it as the current program.
+    ParentState saved{dos.program_psp, dos.program_running, dos.files, dos.dta_segment, dos.dta_offset};
+    struct Restore {
+        Machine& m;
+        const ParentState& p;
+        ~Restore() {
+            m.dos.program_psp = p.psp;
+            m.dos.program_running = p.running;
+            m.dos.files = p.files;
+            m.dos.dta_segment = p.dta_segment;
+            m.dos.dta_offset = p.dta_offset;
+        }
+    } restore{*this, saved};
+    dos.program_psp = psp;
+    dos.program_running = true;
+    dos.dta_segment = psp;
+    dos.dta_offset = 0x80;
+    int code = 0;
+    try {
+        cpu().run_program(s);
+        // Reaching the CPU's return address is not a way to end; it counts as INT 20h.
+        Regs end;
+        end.ax = 0x4C00;
+        int21(end);
+    } catch (const ProgramTerminated& end) {
+        code = end.code;
+        dos.last_return = static_cast<uint16_t>(end.code | (end.resident ? 0x0300 : 0));
+    }
+    return code;
+}
+
+}  // namespace sim
