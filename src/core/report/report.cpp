@@ -8,7 +8,7 @@
 #include "hw/modes.h"
 #include "hw/platform.h"
 #include "records/resident_data.h"
-#include "screens/diagnostics.h"
+#include "ui/command_interpreter.h"
 #include "records/run_state.h"
 #include "timing/tables.h"
 #include "ui/keyboard.h"

@@ -1,4 +1,4 @@
-// Program entry, the option table and every way the program ends.
+// Program entry and the option table.
 #include "shell/options.h"
 
 #include "config/config.h"
@@ -24,8 +24,6 @@
 namespace {
 
 const char empty_text[] = "";
-
-constexpr uint8_t ATTR_BAR_CLEAR = 0x01;
 
 // ---- Mode keywords ------------------------------------------------------------------------------
 
@@ -90,15 +88,6 @@ void option_information(const char* argument) {
     finish_program();
 }
 
-// Blanks row 0 from column 0 through `last` in the bar's background, then writes the banner.
-[[noreturn]] void finish_with_bar(uint8_t mode, uint8_t attribute, const char* banner, uint16_t last) {
-    check_pending_save();
-    set_mode(mode);
-    scroll_region(0, 0, 0, static_cast<int16_t>(last), 0, ATTR_BAR_CLEAR);
-    set_cursor(0, 0);
-    show_banner_left(0, banner, attribute);
-    after_mode_command();
-}
 
 }  // namespace
 
@@ -238,72 +227,3 @@ int parse_options(int count, char** arguments) {
     return count;
 }
 
-// ---- Mode finishings ----------------------------------------------------------------------------
-
-void set_mode_wide_banner(uint8_t mode) {
-    check_pending_save();
-    set_mode(mode);
-    show_banner_centred(0, banner_text(BANNER_EXIT));
-    after_mode_command();
-}
-
-void set_mode_wide_bar(uint8_t mode, uint8_t attribute) {
-    const char* banner = banner_text(BANNER_EXIT);
-    finish_with_bar(mode, attribute, banner, text_length(banner));
-}
-
-void set_mode_short_bar(uint8_t mode, uint8_t attribute) {
-    const char* banner = banner_text(BANNER_SHORT);
-    finish_with_bar(mode, attribute, banner, static_cast<uint16_t>(text_length(banner) - 1));
-}
-
-void set_mode_short_banner(uint8_t mode, uint8_t attribute) {
-    check_pending_save();
-    set_mode(mode);
-    set_cursor(0, 0);
-    show_banner_left(0, banner_text(BANNER_SHORT), attribute);
-    after_mode_command();
-}
-
-// ---- Ends of the program ------------------------------------------------------------------------
-
-void check_pending_save() {
-    status_text[0] = 0;
-    if (config_block().config_flags != run_state.start_flags) run_state.config_changed = 1;
-    if (run_state.config_changed) confirm_and_save();
-}
-
-void finish_program() {
-    check_pending_save();
-    show_banner_centred(0, banner_text(BANNER_EXIT));
-    program_exit(0);
-}
-
-void exit_to_start_mode() {
-    static const char digits[] = "0123456789ABCDEF";
-    uint16_t mode = run_state.start_mode & 0xFF;
-    char number[3] = {};
-    if (mode < 0x10) {
-        number[0] = digits[mode];
-    } else {
-        number[0] = digits[mode >> 4];
-        number[1] = digits[mode & 0x0F];
-    }
-    char first[1] = {0};
-    char* words[3] = {first, number, nullptr};
-    parse_options(2, words);
-
-    // No keyword has that number: set the mode as it was and end as finish_program does, but
-    // through the mode commands' tail, so that a resident copy taken away at the start is put
-    // back here as well.
-    set_mode(static_cast<uint8_t>(mode));
-    check_pending_save();
-    show_banner_centred(0, banner_text(BANNER_EXIT));
-    after_mode_command();
-}
-
-void apply_colour_setting() {
-    if (config_block().config_flags == run_state.start_flags) return;
-    save_configuration();
-    switch_and_set_text_mode(config_block().config_flags);
-}

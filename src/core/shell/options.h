@@ -1,10 +1,11 @@
-// Program entry, the option table and the ways the program ends.
+// Program entry and the option table. The ways the program ends are in shell/finish.h.
 #pragma once
 
 #include <stdint.h>
 
 #include "hw/platform.h"
 #include "records/banners.h"
+#include "shell/finish.h"
 
 using OptionHandler = void (*)(const char* argument);
 struct OptionEntry { const char* keyword; OptionHandler handler; };
@@ -19,14 +20,6 @@ int  parse_options(int count, char** arguments);
 // Runs the handler of a keyword of the table (upper case), as the command line would.
 void run_keyword(const char* keyword);
 
-[[noreturn]] void set_mode_wide_banner(uint8_t mode);
-[[noreturn]] void set_mode_wide_bar(uint8_t mode, uint8_t attribute);
-[[noreturn]] void set_mode_short_bar(uint8_t mode, uint8_t attribute);
-[[noreturn]] void set_mode_short_banner(uint8_t mode, uint8_t attribute);
-void check_pending_save();
-[[noreturn]] void finish_program();
-[[noreturn]] void exit_to_start_mode();
-void apply_colour_setting();
 
 // Handlers that other screens run directly.
 void option_80x25(const char* argument);

@@ -6,7 +6,8 @@
 #include "hw/clock.h"
 #include "hw/platform.h"
 #include "records/resident_data.h"
-#include "shell/options.h"
+#include "records/banners.h"
+#include "shell/finish.h"
 #include "records/run_state.h"
 #include "ui/text.h"
 

@@ -227,3 +227,19 @@ void show_key_legend(const KeyLegend& legend) {
     for (uint16_t i = 0; i < 3; ++i)
         put_text_keep_attr(LEGEND_COLUMN, static_cast<uint16_t>(LEGEND_ROW + i), legend.lines[i]);
 }
+
+void reset_toolkit_state() {
+    reset_window_state();
+    // The menu engine's: no diagnostics list open, no monitor list in use.
+    diagnostics_open = false;
+    list_pool = nullptr;
+    list_pool_size = 0;
+    list_visible_count = 0;
+    list_offset = 0;
+    static const char initial_status[] = "[00:00:00]<   0K >";
+    for (uint16_t i = 0; i < sizeof initial_status; ++i) status_text[i] = initial_status[i];
+    bios_output = 0;
+    last_time_shown = 0;
+    last_memory_shown = 0;
+    shown_legend = &main_legend;
+}

@@ -71,3 +71,8 @@ uint16_t item_focus(const MenuItem* items, int16_t index);
 void     refresh_list(MenuItem* items);
 void     scroll_list(MenuItem* items, uint16_t key);
 void     show_key_legend(const KeyLegend& legend);
+
+// The toolkit's module state as a fresh start of the program has it: no window open, no screen
+// saved, the status line as loaded, the menu engine's lists unused. For a host that runs the
+// program more than once in one process (reset_program_state resets the layers above as well).
+void reset_toolkit_state();

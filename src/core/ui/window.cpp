@@ -3,7 +3,6 @@
 
 #include "ui/heap.h"
 #include "ui/keyboard.h"
-#include "ui/menu.h"
 #include "ui/screen.h"
 #include "ui/text.h"
 
@@ -342,23 +341,11 @@ void flush_keyboard() {
     while (key_waiting()) read_key();
 }
 
-void reset_toolkit_state() {
+void reset_window_state() {
     while (close_window(1) == 0) {
     }
     if (screen_slot) {
         heap_free(screen_slot);
         screen_slot = nullptr;
     }
-    // The menu engine's: no diagnostics list open, no monitor list in use.
-    diagnostics_open = false;
-    list_pool = nullptr;
-    list_pool_size = 0;
-    list_visible_count = 0;
-    list_offset = 0;
-    static const char initial_status[] = "[00:00:00]<   0K >";
-    for (uint16_t i = 0; i < sizeof initial_status; ++i) status_text[i] = initial_status[i];
-    bios_output = 0;
-    last_time_shown = 0;
-    last_memory_shown = 0;
-    shown_legend = &main_legend;
 }

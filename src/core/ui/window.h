@@ -39,7 +39,5 @@ int16_t  wait_enter_or_escape();
 int16_t  wait_yes_no();
 void     flush_keyboard();
 
-// The toolkit's module state as a fresh start of the program has it: no window open, no screen
-// saved, the status line as loaded, the menu engine's lists unused. For a host that runs the
-// program more than once in one process (reset_program_state resets the layers above as well).
-void     reset_toolkit_state();
+// No window open and no screen saved, as a fresh start of the program has it (reset_toolkit_state).
+void     reset_window_state();
