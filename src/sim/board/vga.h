@@ -135,7 +135,7 @@ inline uint32_t plane_byte(uint32_t plane_address, unsigned plane) { return plan
 
 }  // namespace board
 
-// Operations of the video BIOS that other parts of the simulated PC use (sim/bios_video*.cpp).
+// Operations of the video BIOS that other parts of the simulated PC use (sim/bios/).
 namespace bios {
 
 // Sets a mode on the display the equipment word and the mode choose (the board or the second
@@ -160,7 +160,7 @@ bool mode_facts(const Machine& m, uint16_t number, ModeFacts& out);
 unsigned vesa_mode_list(const Machine& m, uint16_t* out, unsigned max);
 // Loads the DAC and the attribute palette the BIOS gives the current board mode.
 void load_palette(Machine& m);
-// Video ROM contents: header, the board's texts, fonts (sim/machine/machine.cpp builds the rest).
+// Video ROM contents: header, the board's texts, VESA mode list, fonts (sim/bios/video_rom.cpp).
 void build_video_rom(Machine& m);
 // Offsets of the fonts in the video ROM (segment C000h).
 constexpr uint16_t ROM_FONT_8X16 = 0x2000;

@@ -1,11 +1,9 @@
 // The simulated PC: building a fresh machine (ROMs, vector table, BIOS data area, displays).
 #include "sim/machine/machine.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "sim/machine/cpu.h"
-#include "sim/bios/font.h"
 
 namespace sim {
 
@@ -13,11 +11,6 @@ namespace {
 
 // The system BIOS's default handler: an interrupt return.
 constexpr uint16_t IRET_OFFSET = 0xFF53;
-constexpr char ROM_VERSION[] = "1.03.07";
-
-void put_text(ZeroBuffer& mem, uint32_t at, const char* text) {
-    std::memcpy(&mem[at], text, std::strlen(text) + 1);
-}
 
 void set_vector(Machine& m, uint8_t number, uint16_t segment, uint16_t offset) {
     m.write16(0, static_cast<uint16_t>(number * 4), offset);
@@ -35,52 +28,6 @@ void build_system_rom(Machine& m) {
 }
 
 }  // namespace
-
-namespace bios {
-
-void build_video_rom(Machine& m) {
-    auto& mem = m.memory;
-    const uint32_t base = 0xC0000;
-    std::memset(&mem[base], 0, 0x8000);
-    mem[base + 0] = 0x55;
-    mem[base + 1] = 0xAA;
-    mem[base + 2] = 0x40;                           // 32 KB
-    mem[base + 3] = 0xEB;                           // JMP SHORT to the initialisation
-    mem[base + 4] = 0x7B;
-    std::memcpy(&mem[base + 0x1E], "IBM", 3);       // what VGA BIOSes carry for old programs
-    // The board's text for the identification query. Its fifth blank-separated word is the
-    // ROM version. A ROM without the board's name carries a maker's OEM wording instead.
-    const char* bus = m.board.bus == Bus::Pci ? "PCI" : "VLB";
-    char text[96];
-    if (m.board.board_name_in_rom)
-        std::snprintf(text, sizeof text, "Quillon Orvanta GX %s %s BIOS", bus, ROM_VERSION);
-    else
-        std::snprintf(text, sizeof text, "Quillon OEM-GX VGA %s %s BIOS", bus, ROM_VERSION);
-    put_text(mem, base + ROM_QUERY_TEXT, text);
-    // The VESA mode list.
-    uint16_t list[64];
-    unsigned n = vesa_mode_list(m, list, 63);
-    list[n++] = 0xFFFF;
-    for (unsigned i = 0; i < n; ++i) {
-        mem[base + ROM_VBE_DATA + i * 2] = static_cast<uint8_t>(list[i]);
-        mem[base + ROM_VBE_DATA + i * 2 + 1] = static_cast<uint8_t>(list[i] >> 8);
-    }
-    // Fonts: 8x16 as generated, 8x14 without its top and bottom rows, 8x8 with each pair of rows
-    // merged.
-    std::memcpy(&mem[base + ROM_FONT_8X16], font8x16, sizeof font8x16);
-    for (unsigned c = 0; c < 256; ++c) {
-        for (unsigned i = 0; i < 14; ++i) mem[base + ROM_FONT_8X14 + c * 14 + i] = font8x16[c * 16 + 1 + i];
-        for (unsigned i = 0; i < 8; ++i)
-            mem[base + ROM_FONT_8X8 + c * 8 + i] =
-                static_cast<uint8_t>(font8x16[c * 16 + 2 * i] | font8x16[c * 16 + 2 * i + 1]);
-    }
-    // Checksum: the 32 KB add up to zero.
-    uint8_t sum = 0;
-    for (uint32_t i = 0; i < 0x7FFF; ++i) sum = static_cast<uint8_t>(sum + mem[base + i]);
-    mem[base + 0x7FFF] = static_cast<uint8_t>(-sum);
-}
-
-}  // namespace bios
 
 void Machine::reset(const BoardConfig& config) {
     board = config;

@@ -93,7 +93,7 @@ public:
 
     // INT 10h through the vector chain (sim/machine/interrupts.cpp); the BIOS handler itself.
     void int10(Regs& r);
-    // The board's video BIOS (sim/bios_video*.cpp). Tables it reads or writes at ES:BP, ES:DX or
+    // The board's video BIOS (sim/bios/). Tables it reads or writes at ES:BP, ES:DX or
     // ES:DI are in the simulated memory, or at Regs::data when that is set (the caller's own data).
     void bios_video(Regs& r);
     // Runs the INT 10h handler at that far address with the registers, as INT would: the BIOS's

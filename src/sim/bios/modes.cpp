@@ -434,66 +434,6 @@ void set_board_mode(Machine& m, const ModeDef& d, bool clear, bool vesa) {
 
 }  // namespace
 
-void load_palette(Machine& m) {
-    Vga& v = m.vga;
-    // The VGA default 256-colour palette: 16 colours, 16 greys, then 9 rings of 24 hues.
-    static const uint8_t greys[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
-    static const uint8_t rings[9][5] = {
-        {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
-        {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
-        {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
-    };
-    auto ega = [](unsigned i, uint8_t out[3]) {
-        out[0] = static_cast<uint8_t>(((i >> 2) & 1) * 42 + ((i >> 5) & 1) * 21);
-        out[1] = static_cast<uint8_t>(((i >> 1) & 1) * 42 + ((i >> 4) & 1) * 21);
-        out[2] = static_cast<uint8_t>((i & 1) * 42 + ((i >> 3) & 1) * 21);
-    };
-    static const uint8_t cga_to_ega[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
-                                           0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
-    for (unsigned i = 0; i < 16; ++i) ega(cga_to_ega[i], v.dac[i]);
-    for (unsigned i = 0; i < 16; ++i) v.dac[16 + i][0] = v.dac[16 + i][1] = v.dac[16 + i][2] = greys[i];
-    unsigned n = 32;
-    for (const auto& ring : rings) {
-        uint8_t lo = ring[0], q1 = ring[1], q2 = ring[2], q3 = ring[3], hi = ring[4];
-        const uint8_t hues[24][3] = {
-            {lo, lo, hi}, {q1, lo, hi}, {q2, lo, hi}, {q3, lo, hi}, {hi, lo, hi}, {hi, lo, q3},
-            {hi, lo, q2}, {hi, lo, q1}, {hi, lo, lo}, {hi, q1, lo}, {hi, q2, lo}, {hi, q3, lo},
-            {hi, hi, lo}, {q3, hi, lo}, {q2, hi, lo}, {q1, hi, lo}, {lo, hi, lo}, {lo, hi, q1},
-            {lo, hi, q2}, {lo, hi, q3}, {lo, hi, hi}, {lo, q3, hi}, {lo, q2, hi}, {lo, q1, hi},
-        };
-        for (const auto& h : hues) {
-            v.dac[n][0] = h[0];
-            v.dac[n][1] = h[1];
-            v.dac[n][2] = h[2];
-            ++n;
-        }
-    }
-    for (; n < 256; ++n) v.dac[n][0] = v.dac[n][1] = v.dac[n][2] = 0;
-
-    ModeKind kind = v.mode.kind;
-    bool sixteen = kind == K::Text || kind == K::Planar || kind == K::Cga4 || kind == K::Cga2;
-    if (sixteen && v.mode.number != 0x0D && v.mode.number != 0x0E) {
-        // 16-colour modes index the DAC through the attribute palette's 6-bit EGA values.
-        for (unsigned i = 0; i < 64; ++i) ega(i, v.dac[i]);
-    }
-    if (v.mode.number == 0x07 || v.mode.number == 0x0F) {
-        for (unsigned i = 0; i < 64; ++i) {
-            uint8_t g = static_cast<uint8_t>(((i >> 4) & 1) * 42 + ((i >> 3) & 1) * 21);
-            v.dac[i][0] = v.dac[i][1] = v.dac[i][2] = g;
-        }
-    }
-    // Grey-scale summing (0040:0089 bit 1).
-    if (m.read8(0, 0x489) & 0x02) {
-        for (auto& e : v.dac) {
-            unsigned g = (30u * e[0] + 59u * e[1] + 11u * e[2] + 50u) / 100u;
-            e[0] = e[1] = e[2] = static_cast<uint8_t>(g > 63 ? 63 : g);
-        }
-    }
-    v.dac_write_index = v.dac_read_index = 0;
-    v.dac_component = 0;
-    v.pel_mask = 0xFF;
-}
-
 void power_on_displays(Machine& m) {
     bool colour = m.board.colour_display;
     set_board_mode(m, *find_mode(colour ? 0x03 : 0x07), true, false);
