@@ -7,6 +7,7 @@
 
 #include "platform/host/program_loader.h"
 #include "records/resident_data.h"
+#include "sim/store/mz_header.h"
 #include "sim/store/program_file.h"
 #include "tests/support/sim_fixture.h"
 
@@ -47,12 +48,16 @@ TEST(ProgramLoader, RefusesDamagedImagesAndLeavesTheOutputAlone) {
     truncated.resize(1000);
     std::vector<uint8_t> header_too_big = mz_file(0x20, 1324);
     header_too_big[8] = 0xFF;
+    std::vector<uint8_t> relocations_outside = mz_file(0x20, 1324);
+    relocations_outside[6] = 0x10;     // 16 relocations ...
+    relocations_outside[0x19] = 0x07;  // ... at 0700h, past the end
     const Case cases[] = {
         {"empty", {}, "too short"},
         {"not MZ", not_mz, "not an MZ executable"},
         {"truncated", truncated, "truncated"},
         {"header beyond the file", header_too_big, "damaged header"},
         {"image too small", mz_file(0x20, 100), "too small"},
+        {"relocation table outside the file", relocations_outside, "past the end of the file"},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> part(host::RESIDENT_FILE_PART, 0xEE);
@@ -61,6 +66,22 @@ TEST(ProgramLoader, RefusesDamagedImagesAndLeavesTheOutputAlone) {
         EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
         EXPECT_EQ(part, std::vector<uint8_t>(host::RESIDENT_FILE_PART, 0xEE)) << c.what;
     }
+}
+
+// DOS loads a cut-short program as far as it goes: the header reader reports the truncation and
+// leaves the refusal to the host's loader.
+TEST(MzHeader, ReportsACutShortFileWithoutRefusingIt) {
+    std::vector<uint8_t> file = mz_file(0x20, 1324);
+    file.resize(1000);
+    sim::MzHeader header;
+    std::string error;
+    ASSERT_TRUE(sim::read_mz_header(file.data(), file.size(), header, error)) << error;
+    EXPECT_TRUE(header.truncated);
+    EXPECT_EQ(header.header_bytes, 0x200u);
+    EXPECT_EQ(header.image_bytes(), 1324u);
+    file.resize(0x100);   // the header itself cut: nothing to load
+    EXPECT_FALSE(sim::read_mz_header(file.data(), file.size(), header, error));
+    EXPECT_NE(error.find("truncated"), std::string::npos) << error;
 }
 
 class ProgramLoaderFile : public testing_support::SimTest {};

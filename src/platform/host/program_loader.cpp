@@ -11,11 +11,10 @@
 #include <system_error>
 
 #include "records/resident_data.h"
+#include "sim/store/mz_header.h"
 
 namespace host {
 namespace {
-
-constexpr size_t MZ_HEADER_FIELDS = 0x1C;   // fixed part of the header, up to the overlay number
 
 // The video hook as this build assembled it.
 constexpr uint8_t OWN_HOOK_CODE[] = {
@@ -23,46 +22,22 @@ constexpr uint8_t OWN_HOOK_CODE[] = {
 };
 static_assert(sizeof OWN_HOOK_CODE == RESIDENT_HOOK_SIZE, "hook size");
 
-uint16_t word_at(const std::vector<uint8_t>& data, size_t offset) {
-    return static_cast<uint16_t>(data[offset] | (data[offset + 1] << 8));
-}
-
 }  // namespace
 
 bool extract_resident_part(const std::vector<uint8_t>& file, uint8_t* out, std::string& error) {
-    if (file.size() < MZ_HEADER_FIELDS) {
-        error = "too short to be a program (" + std::to_string(file.size()) + " bytes)";
+    sim::MzHeader header;
+    if (!sim::read_mz_header(file.data(), file.size(), header, error)) return false;
+    // The program file is meant to be whole: a cut-short file is refused, not loaded as far as it goes.
+    if (header.truncated) {
+        error = sim::truncation_text(header, file.size());
         return false;
     }
-    bool signature = (file[0] == 'M' && file[1] == 'Z') || (file[0] == 'Z' && file[1] == 'M');
-    if (!signature) {
-        error = "not an MZ executable";
-        return false;
-    }
-    uint16_t last_page_bytes = word_at(file, 2);
-    uint16_t pages = word_at(file, 4);
-    uint32_t header_bytes = static_cast<uint32_t>(word_at(file, 8)) * 16;
-    if (pages == 0 || last_page_bytes >= 512) {
-        error = "damaged header (page count " + std::to_string(pages) + ", bytes in last page " +
-                std::to_string(last_page_bytes) + ")";
-        return false;
-    }
-    uint32_t file_bytes = (static_cast<uint32_t>(pages) - 1) * 512 + (last_page_bytes ? last_page_bytes : 512);
-    if (file_bytes > file.size()) {
-        error = "truncated (the header gives " + std::to_string(file_bytes) + " bytes, the file has " +
-                std::to_string(file.size()) + ")";
-        return false;
-    }
-    if (header_bytes < MZ_HEADER_FIELDS || header_bytes >= file_bytes) {
-        error = "damaged header (header size " + std::to_string(header_bytes) + " bytes)";
-        return false;
-    }
-    if (file_bytes - header_bytes < RESIDENT_FILE_PART) {
-        error = "load image too small (" + std::to_string(file_bytes - header_bytes) +
+    if (header.image_bytes() < RESIDENT_FILE_PART) {
+        error = "load image too small (" + std::to_string(header.image_bytes()) +
                 " bytes) to hold the configuration";
         return false;
     }
-    std::memcpy(out, file.data() + header_bytes, RESIDENT_FILE_PART);
+    std::memcpy(out, file.data() + header.header_bytes, RESIDENT_FILE_PART);
     return true;
 }
 

@@ -234,8 +234,7 @@ MonitorView monitor_view(const Machine& machine, const MonitorRange& range, cons
     return view;
 }
 
-std::string mode_status(const Machine& machine, const CrtRaster& r) {
-    const DisplayMode& d = machine.vga.mode;
+std::string mode_description(const DisplayMode& d) {
     char what[64];
     if (d.kind == ModeKind::Text) {
         snprintf(what, sizeof what, "%u x %u text", d.columns, d.rows);
@@ -253,9 +252,14 @@ std::string mode_status(const Machine& machine, const CrtRaster& r) {
         }
         snprintf(what, sizeof what, "%u x %u, %s colours", d.width, d.height, colours);
     }
+    return what;
+}
+
+std::string mode_status(const Machine& machine, const CrtRaster& r) {
     char line[160];
-    snprintf(line, sizeof line, "%s | %.3f MHz | %.1f kHz | %.1f Hz | sync %c/%c", what, r.dot_clock_mhz,
-             r.h_khz, r.v_hz, r.h_sync_negative ? '-' : '+', r.v_sync_negative ? '-' : '+');
+    snprintf(line, sizeof line, "%s | %.3f MHz | %.1f kHz | %.1f Hz | sync %c/%c",
+             mode_description(machine.vga.mode).c_str(), r.dot_clock_mhz, r.h_khz, r.v_hz,
+             r.h_sync_negative ? '-' : '+', r.v_sync_negative ? '-' : '+');
     return line;
 }
 

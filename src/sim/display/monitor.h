@@ -20,6 +20,7 @@ namespace sim {
 
 class Machine;
 struct Vga;
+struct DisplayMode;
 
 // The CRT controller's timing in full values. Horizontal figures in character clocks, vertical in
 // scan lines; the end values are the counts where a period ends (greater than its start, found
@@ -75,6 +76,8 @@ MonitorView monitor_view(const Machine& machine, const MonitorRange& range, cons
 
 // "OUT OF RANGE" and the measured figures ("91.2 kHz  85.0 Hz") that monitors show then.
 std::string out_of_range_text(const CrtRaster& raster);
+// A mode as the board has set it: "80 x 25 text", "1024 x 768, 256 colours".
+std::string mode_description(const DisplayMode& mode);
 // The live mode in one line: resolution and colours, dot clock, kHz, Hz, sync polarity.
 std::string mode_status(const Machine& machine, const CrtRaster& raster);
 

@@ -1,8 +1,16 @@
-// A CRT controller timing as an X11 modeline and as an fb.modes entry.
+// A CRT controller timing as an X11 modeline and as an fb.modes entry, and ogxsim modeline, which
+// prints the live mode (or a mode as it would be set) that way.
 #include "tools/ogxsim/modeline.h"
 
 #include <cmath>
 #include <cstdio>
+
+#include "platform/host/platform_host.h"
+#include "sim/machine/machine.h"
+#include "sim/store/store.h"
+#include "timing/tables.h"
+#include "tools/ogxsim/commands.h"
+#include "tools/ogxsim/program_config.h"
 
 namespace tools {
 
@@ -64,6 +72,54 @@ std::string fb_mode(const Modeline& m, unsigned bits_per_pixel) {
              m.v_negative ? "low" : "high", m.double_scan ? "    double true\n" : "",
              m.interlace ? "    laced true\n" : "");
     return text;
+}
+
+int cmd_modeline(const Parsed& a) {
+    int mode = -1;
+    if (!a.words.empty()) {
+        mode = mode_from_text(a.words[0]);
+        if (mode < 0 || display_modes[mode].set_ax == 0)
+            throw UsageError("'" + a.words[0] + "' names no mode with a set-mode call (a mode index 0-18, 640x480x256, or a mode number such as 101)");
+    }
+    sim::MachineDir dir(a.machine, sim::MachineDir::Access::Look);
+    if (!dir.exists())
+        no_machine(a.machine, "create one with: ogxsim init --machine " + a.machine.string());
+    sim::Machine machine;
+    dir.load(machine);
+    if (mode >= 0) {
+        host::bind(&machine);
+        sim::Regs r;
+        r.flags = 0x0202;
+        r.ax = display_modes[mode].set_ax;
+        r.bx = display_modes[mode].set_bx;
+        machine.int10(r);
+        host::bind(nullptr);
+        if (machine.vga.mode.mode_index != mode) {
+            fprintf(stderr, "ogxsim modeline: the board cannot set %s (%u MB)\n", mode_text(static_cast<uint8_t>(mode)).c_str(),
+                    machine.board.memory_mb);
+            return EXIT_FAILED;
+        }
+    }
+    const sim::CrtRaster raster = sim::crt_raster(machine.vga);
+    const sim::DisplayMode& d = machine.vga.mode;
+    const std::string name = std::to_string(d.width) + "x" + std::to_string(d.height);
+    const Modeline ml = modeline_from_raster(name, raster, d.double_scan != 0);
+    if (a.has("--fbset")) {
+        unsigned bpp = 8;
+        switch (d.kind) {
+            case sim::ModeKind::Planar: bpp = 4; break;
+            case sim::ModeKind::Packed15: bpp = 15; break;
+            case sim::ModeKind::Packed16: bpp = 16; break;
+            case sim::ModeKind::Packed32: bpp = 32; break;
+            case sim::ModeKind::Cga2: bpp = 1; break;
+            case sim::ModeKind::Cga4: bpp = 2; break;
+            default: break;
+        }
+        printf("%s", fb_mode(ml, bpp).c_str());
+    } else {
+        printf("%s\n", x11_modeline(ml).c_str());
+    }
+    return 0;
 }
 
 }  // namespace tools

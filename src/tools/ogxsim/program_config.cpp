@@ -13,6 +13,7 @@
 #include "config/config.h"
 #include "platform/host/platform_host.h"
 #include "platform/host/program_loader.h"
+#include "sim/store/mz_header.h"
 #include "hw/crtc.h"
 #include "records/resident_data.h"
 #include "sim/machine/machine.h"
@@ -44,7 +45,7 @@ bool read_program_file(const fs::path& path, ProgramFile& file, std::string& err
         return false;
     }
     file.path = path;
-    file.block_at = static_cast<size_t>(data[8] | (data[9] << 8)) * 16 + RESIDENT_HEAD_SIZE;
+    file.block_at = static_cast<size_t>(sim::word_at(data.data() + 0x08)) * 16 + RESIDENT_HEAD_SIZE;   // after the header
     file.bytes = std::move(data);
     return true;
 }

@@ -1,57 +1,33 @@
-// ogxsim's commands on program files:
-//
-//   ogxsim config [FILE] [edits]    the configuration block of an OGXMODE.EXE, decoded or edited
-//   ogxsim modeline [MODE]          the live mode (or a mode as it would be set) as an X11 modeline
-//   ogxsim floppy IMAGE             a 1.44 MB floppy image holding the program file
-#include "tools/ogxsim/ogxsim_config.h"
+// ogxsim config: the configuration block of an OGXMODE.EXE, decoded, or edited with the program's own
+// routines (a monitor, colour or mono, timing entries, the timings that fit a monitor's limits).
+#include "tools/ogxsim/commands.h"
 
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fcntl.h>
-
-#include <algorithm>
-#include <cmath>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <stdexcept>
+#include <string>
 #include <vector>
 
-#include "platform/host/platform_host.h"
 #include "hw/crtc.h"
-#include "records/resident_data.h"
-#include "timing/apply.h"
 #include "platform/host/program_loader.h"
 #include "sim/machine/machine.h"
 #include "sim/display/monitor.h"
+#include "sim/store/mz_header.h"
 #include "sim/store/store.h"
+#include "timing/apply.h"
 #include "timing/tables.h"
 #include "tools/ogxsim/edid.h"
 #include "tools/ogxsim/mode_fit.h"
 #include "tools/ogxsim/modeline.h"
 #include "tools/ogxsim/program_config.h"
 
-extern char** environ;
-
 namespace tools {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int EXIT_REFUSED = 1;
-constexpr int EXIT_USAGE = 2;
-
-struct Usage : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// ---- Command lines ------------------------------------------------------------------------------
 
 // One --entry MODE with the changes that follow it.
 struct EntryEdit {
@@ -60,103 +36,40 @@ struct EntryEdit {
     bool clear_custom = false;
 };
 
-struct Args {
-    fs::path machine = sim::default_machine_dir();
-    std::vector<std::string> words;
-    std::vector<std::pair<std::string, std::string>> options;   // in order; flags with ""
-    std::vector<EntryEdit> entries;
-    bool has(const std::string& o) const {
-        for (const auto& [k, v] : options)
-            if (k == o) return true;
-        return false;
-    }
-    std::string value(const std::string& o) const {
-        for (const auto& [k, v] : options)
-            if (k == o) return v;
-        return "";
-    }
-};
-
-struct Spec {
-    const char* name;
-    const char* synopsis;
-    const char* help;
-    std::vector<std::string> valued, flags;
-    size_t max_words;
-};
-
-int number_in(const std::string& option, const std::string& text, int low, int high) {
-    char* end = nullptr;
-    const long v = text.empty() ? -1 : std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end || v < low || v > high)
-        throw Usage(option + " takes a number from " + std::to_string(low) + " to " + std::to_string(high) +
-                    ", not '" + text + "'");
-    return static_cast<int>(v);
-}
-
 int polarity_from_text(const std::string& text) {
     for (int p = 0; p < 4; ++p)
         if (text == polarity_text[p]) return p;
     if (text.size() == 1 && text[0] >= '0' && text[0] <= '3') return text[0] - '0';
-    throw Usage("--polarity takes +/+, -/+, +/-, -/- (horizontal first) or 0-3, not '" + text + "'");
+    throw UsageError("--polarity takes +/+, -/+, +/-, -/- (horizontal first) or 0-3, not '" + text + "'");
 }
 
-std::optional<Args> parse(const Spec& spec, int argc, char** argv) {
-    Args a;
-    for (int i = 2; i < argc; ++i) {
-        std::string o = argv[i];
-        if (o == "--help" || o == "-h") {
-            printf("usage: ogxsim %s %s\n%s", spec.name, spec.synopsis, spec.help);
-            printf("  --machine DIR   the machine directory (default: %s)\n", sim::default_machine_dir().c_str());
-            return std::nullopt;
-        }
-        if (o.rfind("--", 0) != 0 || o == "--") {
-            a.words.push_back(o);
-            continue;
-        }
-        std::string value;
-        bool inline_value = false;
-        if (const size_t eq = o.find('='); eq != std::string::npos) {
-            value = o.substr(eq + 1);
-            o = o.substr(0, eq);
-            inline_value = true;
-        }
-        const bool valued = o == "--machine" || std::find(spec.valued.begin(), spec.valued.end(), o) != spec.valued.end();
-        const bool flag = std::find(spec.flags.begin(), spec.flags.end(), o) != spec.flags.end();
-        if (!valued && !flag) throw Usage("unknown option '" + o + "'");
-        if (valued && !inline_value) {
-            if (i + 1 >= argc) throw Usage("option " + o + " needs a value");
-            value = argv[++i];
-        }
-        if (flag && inline_value) throw Usage("option " + o + " takes no value");
-        if (o == "--machine") {
-            if (value.empty()) throw Usage("option --machine needs a directory");
-            a.machine = value;
-        } else if (o == "--entry") {
+// The --entry MODE groups in the order given: each --choice, --polarity and --clear-custom belongs
+// to the --entry before it.
+std::vector<EntryEdit> entry_edits(const Parsed& p) {
+    std::vector<EntryEdit> entries;
+    for (const auto& [option, value] : p.in_order) {
+        if (option == "--entry") {
             EntryEdit e;
             e.mode = mode_from_text(value);
             if (e.mode < 0)
-                throw Usage("'" + value + "' names no graphics mode (a mode index 0-18, 640x480x256, or a mode number such as 101)");
-            a.entries.push_back(e);
-        } else if (o == "--choice" || o == "--polarity" || o == "--clear-custom") {
-            if (a.entries.empty()) throw Usage(o + " follows an --entry MODE");
-            EntryEdit& e = a.entries.back();
-            if (o == "--choice") e.choice = number_in("--choice", value, 0, 7);
-            else if (o == "--polarity") e.polarity = polarity_from_text(value);
+                throw UsageError("'" + value + "' names no graphics mode (a mode index 0-18, 640x480x256, or a mode number such as 101)");
+            entries.push_back(e);
+        } else if (option == "--choice" || option == "--polarity" || option == "--clear-custom") {
+            if (entries.empty()) throw UsageError(option + " follows an --entry MODE");
+            EntryEdit& e = entries.back();
+            if (option == "--choice") e.choice = decimal_in("--choice", value, 0, 7);
+            else if (option == "--polarity") e.polarity = polarity_from_text(value);
             else e.clear_custom = true;
-        } else {
-            a.options.emplace_back(o, value);
         }
     }
-    if (a.words.size() > spec.max_words) throw Usage("unexpected argument '" + a.words[spec.max_words] + "'");
-    return a;
+    return entries;
 }
 
 // ---- The board and the file ---------------------------------------------------------------------
 
 // The board a file is meant for: --memory and --dac, else the machine's, else the memory size the
 // block names (DAC type 2, the default board's).
-Board board_for(const Args& a, const ConfigBlock* block) {
+Board board_for(const Parsed& a, const ConfigBlock* block) {
     Board b;
     bool from_machine = false;
     if (!a.has("--memory") || !a.has("--dac")) {
@@ -177,11 +90,11 @@ Board board_for(const Args& a, const ConfigBlock* block) {
         if (mb == 1 || mb == 2 || mb == 4) b.memory_mb = mb;
     }
     if (a.has("--memory")) {
-        const int mb = number_in("--memory", a.value("--memory"), 1, 4);
-        if (mb == 3) throw Usage("--memory takes 1, 2 or 4");
+        const int mb = decimal_in("--memory", a.value("--memory"), 1, 4);
+        if (mb == 3) throw UsageError("--memory takes 1, 2 or 4");
         b.memory_mb = static_cast<uint8_t>(mb);
     }
-    if (a.has("--dac")) b.dac_type = static_cast<uint8_t>(number_in("--dac", a.value("--dac"), 0, 5));
+    if (a.has("--dac")) b.dac_type = static_cast<uint8_t>(decimal_in("--dac", a.value("--dac"), 0, 5));
     return b;
 }
 
@@ -242,7 +155,7 @@ std::string flag_words(uint8_t flags) {
 }
 
 void print_decoded(const ProgramFile& file, const ConfigBlock& block, const BlockCheck& check, const Board& board) {
-    const uint16_t id = static_cast<uint16_t>(file.bytes[0x12] | (file.bytes[0x13] << 8));
+    const uint16_t id = sim::word_at(file.bytes.data() + 0x12);   // the header checksum word
     const uint8_t mon = block.monitor_index;
     printf("File:            %s (identifier %04X, block at offset %zu)\n", file.path.c_str(), id, file.block_at);
     printf("Block:           %s\n", state_text(check).c_str());
@@ -307,7 +220,7 @@ void print_json(const ProgramFile& file, const ConfigBlock& block, const BlockCh
     const fs::path backup = backup_path(file.path);
     std::error_code ec;
     printf("{\n  \"file\": %s,\n  \"identifier\": %u,\n  \"state\": \"%s\",\n  \"faults\": [%s],\n", json_string(file.path.string()).c_str(),
-           file.bytes[0x12] | (file.bytes[0x13] << 8), state, faults.c_str());
+           sim::word_at(file.bytes.data() + 0x12), state, faults.c_str());
     printf("  \"checksum\": %u,\n", block.checksum);
     printf("  \"monitor\": {\"index\": %u, \"name\": %s", mon, json_string(monitor_name(mon)).c_str());
     if (mon < MONITOR_COUNT) printf(", \"timing_class\": %u", monitor_record(mon).timing_class);
@@ -417,63 +330,39 @@ void print_fits(const std::vector<ModeFit>& fits, const FrequencyLimits& limits,
     }
 }
 
-// ---- ogxsim config ------------------------------------------------------------------------------
+}  // namespace
 
-const Spec CONFIG_SPEC = {
-    "config",
-    "[FILE] [--json] [--modelines] [--monitors]\n"
-    "       [--monitor N|NAME] [--colour|--mono] [--entry MODE [--choice K] [--polarity P] [--clear-custom]]...\n"
-    "       [--range HMIN-HMAX,VMIN-VMAX | --from-edid EDID] [--dry-run] [--repair]\n"
-    "       [--memory 1|2|4] [--dac 0-5] [--machine DIR]",
-    "Decodes the configuration block of an OGXMODE.EXE (default: the machine's C:\\OGXMODE.EXE):\n"
-    "monitor, memory size, colour or mono, start-up flags, backup, and the timing entries with the\n"
-    "timing that custom CRT controller values really give. --json prints the same as JSON;\n"
-    "--modelines prints an X11 modeline for each entry; --monitors lists the monitors.\n"
-    "Edits, done with the program's own routines: --monitor applies a monitor's timing class as\n"
-    "the MONITOR page does; --colour/--mono; --entry MODE (an index 0-18, 640x480x256 or a mode\n"
-    "number) with --choice K (a timing of the mode's list, as the centering utility's timing\n"
-    "screen picks it; makes the custom monitor the configured one), --polarity +/+|-/+|+/-|-/-,\n"
-    "--clear-custom. --range or --from-edid (an EDID file such as /sys/class/drm/*/edid) give\n"
-    "each mode the timing with the highest refresh inside the monitor's limits. --dry-run shows\n"
-    "what would be written. Each edit keeps the checksum valid and the memory size the board's\n"
-    "(the machine's, or --memory/--dac), saves the previous file as OGXMODE.BAK next to it and\n"
-    "replaces the file whole. A file that is not an OGXMODE.EXE is refused; a damaged block is\n"
-    "refused too unless --repair, which repairs it as the program does at its start.\n",
-    {"--monitor", "--range", "--from-edid", "--memory", "--dac", "--entry", "--choice", "--polarity"},
-    {"--json", "--modelines", "--monitors", "--colour", "--color", "--mono", "--repair", "--dry-run", "--clear-custom"},
-    1,
-};
-
-int cmd_config(const Args& a) {
+int cmd_config(const Parsed& a) {
+    const std::vector<EntryEdit> entries = entry_edits(a);
     if (a.has("--monitors")) {
         list_monitors();
         return 0;
     }
     const bool colour = a.has("--colour") || a.has("--color");
-    if (colour && a.has("--mono")) throw Usage("--colour and --mono exclude each other");
-    if (a.has("--range") && a.has("--from-edid")) throw Usage("--range and --from-edid exclude each other");
+    if (colour && a.has("--mono")) throw UsageError("--colour and --mono exclude each other");
+    if (a.has("--range") && a.has("--from-edid")) throw UsageError("--range and --from-edid exclude each other");
     const bool limits_given = a.has("--range") || a.has("--from-edid");
-    if (limits_given && (a.has("--monitor") || !a.entries.empty()))
-        throw Usage("--range and --from-edid choose every mode's timing; they go without --monitor and --entry");
-    for (const EntryEdit& e : a.entries)
+    if (limits_given && (a.has("--monitor") || !entries.empty()))
+        throw UsageError("--range and --from-edid choose every mode's timing; they go without --monitor and --entry");
+    for (const EntryEdit& e : entries)
         if (!e.choice && !e.polarity && !e.clear_custom)
-            throw Usage("--entry " + mode_text(static_cast<uint8_t>(e.mode)) +
+            throw UsageError("--entry " + mode_text(static_cast<uint8_t>(e.mode)) +
                         " needs --choice, --polarity or --clear-custom after it");
     int monitor = -1;
     if (a.has("--monitor")) {
         std::string error;
         monitor = monitor_from_text(a.value("--monitor"), error);
-        if (monitor < 0) throw Usage(error);
+        if (monitor < 0) throw UsageError(error);
     }
     FrequencyLimits limits;
     Edid edid;
     if (a.has("--range")) {
         std::string error;
-        if (!parse_range(a.value("--range"), limits, error)) throw Usage(error);
+        if (!parse_range(a.value("--range"), limits, error)) throw UsageError(error);
     }
-    const bool edits = monitor >= 0 || colour || a.has("--mono") || !a.entries.empty() || limits_given ||
+    const bool edits = monitor >= 0 || colour || a.has("--mono") || !entries.empty() || limits_given ||
                        a.has("--repair");
-    if (a.has("--dry-run") && !edits) throw Usage("--dry-run goes with an edit");
+    if (a.has("--dry-run") && !edits) throw UsageError("--dry-run goes with an edit");
 
     // The file: the machine's, locked against a run while it is edited, or the one named.
     std::optional<sim::MachineDir> lock;
@@ -483,7 +372,7 @@ int cmd_config(const Args& a) {
     } else {
         sim::MachineDir look(a.machine, sim::MachineDir::Access::Look);
         if (!look.exists())
-            throw sim::StoreError("no machine in " + a.machine.string() + " (name a FILE, or create a machine with: ogxsim init)");
+            no_machine(a.machine, "name a FILE, or create a machine with: ogxsim init");
         if (edits && !a.has("--dry-run")) lock.emplace(a.machine);
         path = host::program_file(a.machine / "drive_c");
     }
@@ -493,12 +382,12 @@ int cmd_config(const Args& a) {
         if (!read_bytes(a.value("--from-edid"), bytes, error) || !parse_edid(bytes, edid, error)) {
             fprintf(stderr, "ogxsim config: EDID %s: %s; %s is left untouched\n", a.value("--from-edid").c_str(),
                     error.c_str(), path.c_str());
-            return EXIT_REFUSED;
+            return EXIT_FAILED;
         }
         if (!edid_limits(edid, limits)) {
             fprintf(stderr, "ogxsim config: EDID %s lists neither range limits nor timings; %s is left untouched\n",
                     a.value("--from-edid").c_str(), path.c_str());
-            return EXIT_REFUSED;
+            return EXIT_FAILED;
         }
     }
 
@@ -506,7 +395,7 @@ int cmd_config(const Args& a) {
     std::string error;
     if (!read_program_file(path, file, error)) {
         fprintf(stderr, "ogxsim config: %s; nothing changed\n", error.c_str());
-        return EXIT_REFUSED;
+        return EXIT_FAILED;
     }
     const ConfigBlock block = file.block();
     const BlockCheck check = check_block(block);
@@ -526,10 +415,10 @@ int cmd_config(const Args& a) {
                 "ogxsim config: %s: the configuration block is damaged (%s); nothing changed. --repair repairs it "
                 "as the program does at its start (the configured monitor's timings applied again)\n",
                 path.c_str(), faults.c_str());
-        return EXIT_REFUSED;
+        return EXIT_FAILED;
     }
     if (a.has("--repair") && check.state == BlockState::Valid && !(monitor >= 0 || colour || a.has("--mono") ||
-                                                                   !a.entries.empty() || limits_given)) {
+                                                                   !entries.empty() || limits_given)) {
         printf("%s: the configuration block is valid; nothing to repair, nothing written\n", path.c_str());
         return 0;
     }
@@ -549,7 +438,7 @@ int cmd_config(const Args& a) {
         if (colour) session.set_colour(true);
         if (a.has("--mono")) session.set_colour(false);
         bool custom_choice = false;
-        for (const EntryEdit& e : a.entries) {
+        for (const EntryEdit& e : entries) {
             const uint8_t m = static_cast<uint8_t>(e.mode);
             if (e.choice) {
                 // The timing screen's offer on this board: its modes, its choices.
@@ -558,9 +447,9 @@ int cmd_config(const Args& a) {
                 snprintf(board_text, sizeof board_text, " on this board (%u MB, DAC type %u)", board.memory_mb,
                          board.dac_type);
                 if (!offered_mode(board, m, highest))
-                    throw Usage("the centering utility offers no " + mode_text(m) + board_text);
+                    throw UsageError("the centering utility offers no " + mode_text(m) + board_text);
                 if (*e.choice > highest)
-                    throw Usage("the centering utility offers " + mode_text(m) + " the timing choices 0 to " +
+                    throw UsageError("the centering utility offers " + mode_text(m) + " the timing choices 0 to " +
                                 std::to_string(highest) + board_text);
                 session.choose_timing(m, static_cast<uint8_t>(*e.choice));
                 custom_choice = true;
@@ -604,236 +493,12 @@ int cmd_config(const Args& a) {
     const fs::path backup = backup_path(path);
     if (!replace_file(path, file.bytes, backup, error)) {
         fprintf(stderr, "ogxsim config: %s; %s is left as it was\n", error.c_str(), path.c_str());
-        return EXIT_REFUSED;
+        return EXIT_FAILED;
     }
     printf("Backup of the previous file: %s\n", backup.c_str());
     printf("Written: %s (monitor %u, %s; checksum %s)\n", path.c_str(), edited.monitor_index,
            monitor_name(edited.monitor_index).c_str(), hex2(edited.checksum).c_str());
     return 0;
-}
-
-// ---- ogxsim modeline ----------------------------------------------------------------------------
-
-const Spec MODELINE_SPEC = {
-    "modeline",
-    "[MODE] [--fbset] [--machine DIR]",
-    "Prints the machine's live mode as an X11 modeline: the clock, display, sync start and end,\n"
-    "totals and polarities that `ogxsim show` reports (DoubleScan where the board shows every line\n"
-    "twice). With MODE (an index 0-18, 640x480x256 or a mode number), the mode as an INT 10h call\n"
-    "would set it now (through a resident OGXMODE if one is installed); the machine is not\n"
-    "changed. --fbset prints an fb.modes entry instead.\n",
-    {},
-    {"--fbset"},
-    1,
-};
-
-int cmd_modeline(const Args& a) {
-    int mode = -1;
-    if (!a.words.empty()) {
-        mode = mode_from_text(a.words[0]);
-        if (mode < 0 || display_modes[mode].set_ax == 0)
-            throw Usage("'" + a.words[0] + "' names no mode with a set-mode call (a mode index 0-18, 640x480x256, or a mode number such as 101)");
-    }
-    sim::MachineDir dir(a.machine, sim::MachineDir::Access::Look);
-    if (!dir.exists())
-        throw sim::StoreError("no machine in " + a.machine.string() + " (create one with: ogxsim init --machine " +
-                              a.machine.string() + ")");
-    sim::Machine machine;
-    dir.load(machine);
-    if (mode >= 0) {
-        host::bind(&machine);
-        sim::Regs r;
-        r.flags = 0x0202;
-        r.ax = display_modes[mode].set_ax;
-        r.bx = display_modes[mode].set_bx;
-        machine.int10(r);
-        host::bind(nullptr);
-        if (machine.vga.mode.mode_index != mode) {
-            fprintf(stderr, "ogxsim modeline: the board cannot set %s (%u MB)\n", mode_text(static_cast<uint8_t>(mode)).c_str(),
-                    machine.board.memory_mb);
-            return EXIT_REFUSED;
-        }
-    }
-    const sim::CrtRaster raster = sim::crt_raster(machine.vga);
-    const sim::DisplayMode& d = machine.vga.mode;
-    const std::string name = std::to_string(d.width) + "x" + std::to_string(d.height);
-    const Modeline ml = modeline_from_raster(name, raster, d.double_scan != 0);
-    if (a.has("--fbset")) {
-        unsigned bpp = 8;
-        switch (d.kind) {
-            case sim::ModeKind::Planar: bpp = 4; break;
-            case sim::ModeKind::Packed15: bpp = 15; break;
-            case sim::ModeKind::Packed16: bpp = 16; break;
-            case sim::ModeKind::Packed32: bpp = 32; break;
-            case sim::ModeKind::Cga2: bpp = 1; break;
-            case sim::ModeKind::Cga4: bpp = 2; break;
-            default: break;
-        }
-        printf("%s", fb_mode(ml, bpp).c_str());
-    } else {
-        printf("%s\n", x11_modeline(ml).c_str());
-    }
-    return 0;
-}
-
-// ---- ogxsim floppy ------------------------------------------------------------------------------
-
-const Spec FLOPPY_SPEC = {
-    "floppy",
-    "IMAGE [--program FILE] [--force] [--machine DIR]",
-    "Writes a 1.44 MB FAT12 floppy image holding OGXMODE.EXE from the machine's drive C: (or the\n"
-    "program file given), for a floppy emulator, a real drive or another PC emulator. Uses mtools;\n"
-    "the copy is read back and compared before the image takes its name. An existing IMAGE is\n"
-    "kept unless --force.\n",
-    {"--program"},
-    {"--force"},
-    1,
-};
-
-// Runs a program with the arguments, its standard output into `out` when asked; its exit code,
-// or -1 when it cannot be started.
-int run_tool(const std::vector<std::string>& args, std::string* out = nullptr) {
-    std::vector<char*> argv;
-    for (const std::string& s : args) argv.push_back(const_cast<char*>(s.c_str()));
-    argv.push_back(nullptr);
-    int pipe_fd[2] = {-1, -1};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (out) {
-        if (::pipe(pipe_fd) != 0) return -1;
-        posix_spawn_file_actions_adddup2(&actions, pipe_fd[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, pipe_fd[0]);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    }
-    pid_t pid = 0;
-    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (out) {
-        ::close(pipe_fd[1]);
-        if (!failed) {
-            char buffer[4096];
-            ssize_t n = 0;
-            while ((n = ::read(pipe_fd[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
-                if (n > 0) out->append(buffer, static_cast<size_t>(n));
-        }
-        ::close(pipe_fd[0]);
-    }
-    if (failed) return -1;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-int cmd_floppy(const Args& a) {
-    if (a.words.empty()) throw Usage("too few arguments: the IMAGE to write");
-    const fs::path image = a.words[0];
-    fs::path program;
-    if (a.has("--program")) {
-        program = a.value("--program");
-    } else {
-        sim::MachineDir look(a.machine, sim::MachineDir::Access::Look);
-        if (!look.exists())
-            throw sim::StoreError("no machine in " + a.machine.string() + " (--program FILE names another program file)");
-        program = host::program_file(a.machine / "drive_c");
-    }
-    std::error_code ec;
-    if (fs::exists(image, ec) && !a.has("--force")) {
-        fprintf(stderr, "ogxsim floppy: %s exists; --force replaces it\n", image.c_str());
-        return EXIT_USAGE;
-    }
-    ProgramFile file;
-    std::string error;
-    if (!read_program_file(program, file, error)) {
-        fprintf(stderr, "ogxsim floppy: %s; no image written\n", error.c_str());
-        return EXIT_REFUSED;
-    }
-    setenv("MTOOLSRC", "/dev/null", 1);        // no user's drive letters or settings
-    setenv("MTOOLS_SKIP_CHECK", "1", 1);
-    const fs::path dir = image.has_parent_path() ? image.parent_path() : fs::path(".");
-    std::string temp = (dir / ("." + image.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        fprintf(stderr, "ogxsim floppy: cannot create a file in %s: %s\n", dir.c_str(), std::strerror(errno));
-        return EXIT_REFUSED;
-    }
-    struct Cleanup {
-        std::string path;
-        bool keep = false;
-        ~Cleanup() {
-            if (!keep) ::unlink(path.c_str());
-        }
-    } cleanup{temp};
-    bool ok = ::ftruncate(fd, 1474560) == 0;
-    ::close(fd);
-    const std::string at = "-i" + temp;
-    if (ok && run_tool({"mformat", at, "-f", "1440", "-v", "OGXMODE", "::"}) != 0) {
-        fprintf(stderr, "ogxsim floppy: mformat failed (is mtools installed? Debian's package is mtools)\n");
-        return EXIT_REFUSED;
-    }
-    if (ok && run_tool({"mcopy", at, "-o", program.string(), "::OGXMODE.EXE"}) != 0) {
-        fprintf(stderr, "ogxsim floppy: mcopy could not put %s on the image\n", program.c_str());
-        return EXIT_REFUSED;
-    }
-    std::string back;
-    if (ok && (run_tool({"mcopy", at, "::OGXMODE.EXE", "-"}, &back) != 0 ||
-               std::vector<uint8_t>(back.begin(), back.end()) != file.bytes)) {
-        fprintf(stderr, "ogxsim floppy: the copy read back from the image differs from %s; no image written\n",
-                program.c_str());
-        return EXIT_REFUSED;
-    }
-    const int sync_fd = ok ? ::open(temp.c_str(), O_RDONLY | O_CLOEXEC) : -1;
-    ok = ok && sync_fd >= 0 && ::fsync(sync_fd) == 0;
-    if (sync_fd >= 0) ::close(sync_fd);
-    ok = ok && ::chmod(temp.c_str(), 0644) == 0 && ::rename(temp.c_str(), image.c_str()) == 0;
-    if (!ok) {
-        fprintf(stderr, "ogxsim floppy: cannot write %s: %s\n", image.c_str(), std::strerror(errno));
-        return EXIT_REFUSED;
-    }
-    cleanup.keep = true;
-    printf("%s: 1.44 MB FAT12 floppy image, volume OGXMODE, holding OGXMODE.EXE (%zu bytes, from %s)\n",
-           image.c_str(), file.bytes.size(), program.c_str());
-    return 0;
-}
-
-struct Command {
-    const Spec* spec;
-    int (*run)(const Args&);
-};
-const Command COMMANDS[] = {{&CONFIG_SPEC, cmd_config}, {&MODELINE_SPEC, cmd_modeline}, {&FLOPPY_SPEC, cmd_floppy}};
-
-}  // namespace
-
-bool run_file_command(const std::string& name, int argc, char** argv, int& code) {
-    for (const Command& c : COMMANDS) {
-        if (name != c.spec->name) continue;
-        try {
-            const std::optional<Args> a = parse(*c.spec, argc, argv);
-            code = a ? c.run(*a) : 0;
-        } catch (const Usage& e) {
-            host::bind(nullptr);
-            fprintf(stderr, "ogxsim %s: %s (see ogxsim %s --help)\n", name.c_str(), e.what(), name.c_str());
-            code = EXIT_USAGE;
-        } catch (const sim::StoreError& e) {
-            fprintf(stderr, "ogxsim %s: %s\n", name.c_str(), e.what());
-            code = EXIT_USAGE;
-        } catch (const std::exception& e) {
-            host::bind(nullptr);
-            fprintf(stderr, "ogxsim %s: %s\n", name.c_str(), e.what());
-            code = EXIT_REFUSED;
-        }
-        return true;
-    }
-    return false;
-}
-
-void file_commands_usage(FILE* out) {
-    for (const Command& c : COMMANDS) {
-        std::string first = c.spec->synopsis;
-        first = first.substr(0, first.find('\n'));
-        fprintf(out, "  %-7s %s\n", c.spec->name, first.c_str());
-    }
 }
 
 }  // namespace tools
