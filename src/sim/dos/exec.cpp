@@ -66,10 +66,8 @@ bool read_load_image(const std::filesystem::path& drive_c, std::string& image, u
     size_t total = pages * 512 - (last ? 512 - last : 0);
     total = std::min(total, bytes.size());
     if (pages == 0 || header >= total) return false;
-    bytes.resize(total);
-    bytes.erase(0, header);
-    image = std::move(bytes);
-    min_alloc = word_at(bytes, 0x0A);
+    min_alloc = word_at(bytes, 0x0A);   // from the header, before the bytes become the image
+    image = bytes.substr(header, total - header);
     return true;
 }
 
@@ -187,7 +185,6 @@ void dos_start_program(Machine& m) {
     d.program_psp = psp;
     d.program_running = true;
 }
-
 
 int Machine::exec_program(const std::string& dos_path, const std::string& tail_text, uint16_t environment) {
     std::string bytes, name, full_path;
