@@ -1,5 +1,6 @@
 // Programs from drive C: on the CPU: DOS's answers to bad program files, .COM and .EXE programs
 // with their output and exit codes, EXEC from a program, keep resident, and ogxsim run.
+#include <ctime>
 #include <vector>
 
 #include "sim/dos/dos.h"
@@ -112,6 +113,30 @@ TEST_F(ExecTest, ComAndExeProgramsRunWithTheirOutputAndExitCodes) {
     EXPECT_TRUE(same(arena(), before));
     EXPECT_EQ(machine.dos.last_return, 0x002A);
     EXPECT_NE(row_text(0).find("Hello from a .COM: one two"), std::string::npos) << "on the screen too";
+}
+
+// Every way a program polls for a key reads the one key queue and waits as a key wait does: with a
+// key typed it ends with code 5; with input at its end the run ends (not a runaway loop).
+TEST_F(ExecTest, EveryKeyPollFromTheCpuTakesTheTypedKeyOrEndsWithTheInput) {
+    const std::string exit5("\xB8\x05\x4C\xCD\x21", 5);
+    struct Case { const char* name; std::string loop; };
+    const Case cases[] = {
+        {"STATUS.COM", std::string("\xB4\x0B\xCD\x21\x84\xC0\x74\xF8", 8)},            // 0Bh until AL
+        {"DIRECT.COM", std::string("\xB2\xFF\xB4\x06\xCD\x21\x74\xF8", 8)},            // 06h DL=FFh until NZ
+        {"FLUSH.COM", std::string("\xB2\xFF\xB8\x06\x0C\xCD\x21\x74\xF7", 9)},        // 0C06h until NZ
+        {"BIOS.COM", std::string("\xB4\x01\xCD\x16\x74\xFA", 6)},                        // INT 16h 01h until NZ
+    };
+    for (const Case& c : cases) {
+        machine.reset(machine.board);   // the end of input leaves the last run where it stopped
+        sim::dos_release_program(machine);
+        // A loop that never waits would spin: it is stopped after two more seconds of CPU time.
+        machine.cpu_time_limit = static_cast<double>(std::clock()) / CLOCKS_PER_SEC + 2;
+        put_file(c.name, c.loop + exit5);
+        machine.keys = {'k'};
+        EXPECT_EQ(machine.exec_program(c.name, ""), 5) << c.name;
+        machine.keys.clear();
+        EXPECT_THROW(machine.exec_program(c.name, ""), sim::KeySourceEnded) << c.name;
+    }
 }
 
 TEST_F(ExecTest, AProgramExecsChildrenAndTheCommandInterpreter) {

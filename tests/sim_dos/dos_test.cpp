@@ -200,4 +200,27 @@ TEST_F(DosTest, TerminateFreesTheProgramAndKeepResidentKeepsItsBlock) {
     EXPECT_LT(dos(0x4800, 0xFFFF).bx, largest_before);
 }
 
+// The program block of the host's program: the image behind the PSP and the extra memory its
+// header asks for (more than the usual heap here).
+TEST_F(DosTest, TheProgramBlockHoldsTheImageAndTheMemoryTheHeaderAsks) {
+    std::string exe(0x20 + 0x30, '\0');
+    const auto put = [&](size_t at, uint16_t v) {
+        exe[at] = static_cast<char>(v);
+        exe[at + 1] = static_cast<char>(v >> 8);
+    };
+    exe[0] = 'M';
+    exe[1] = 'Z';
+    put(0x02, static_cast<uint16_t>(exe.size()));   // one page, this long
+    put(0x04, 1);
+    put(0x08, 2);                                   // header paragraphs
+    put(0x0A, 0x2000);                              // extra paragraphs the program needs
+    for (size_t i = 0x20; i < exe.size(); ++i) exe[i] = static_cast<char>(0xA0 + i);
+    dos_test::spit(machine.drive_c / "OGXMODE.EXE", exe);
+    sim::dos_start_program(machine);
+    const uint16_t psp = machine.psp();
+    EXPECT_EQ(machine.read16(static_cast<uint16_t>(psp - 1), 3), 0x10 + 3 + 0x2000);
+    for (uint16_t i = 0; i < 0x30; ++i)
+        EXPECT_EQ(machine.read8(static_cast<uint16_t>(psp + 0x10), i), static_cast<uint8_t>(0xC0 + i)) << i;
+}
+
 }  // namespace

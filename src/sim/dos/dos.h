@@ -45,8 +45,24 @@ constexpr uint16_t DOS_FIRST_MCB = 0x0100;
 constexpr uint16_t DOS_MEMORY_TOP = 0xA000;      // 640 KB
 constexpr uint16_t DOS_OWNER_SYSTEM = 0x0008;
 constexpr uint16_t DOS_SHELL_PSP = 0x0222;       // COMMAND.COM
+// Where a program prefix keeps the INT 22h-24h vectors that DOS restores at the program's end.
+constexpr uint16_t DOS_PSP_SAVED_VECTORS = 0x0A;
 
 struct DosFile;   // an open file of the running program (sim/dos/drive.h)
+struct Regs;
+
+// Who issues an INT 21h call.
+enum class DosCaller : uint8_t {
+    // The host build of the program, a test: buffers at Regs::data; it paces its own key polls
+    // and reads a Ctrl-C as a key.
+    Native,
+    // Code on the CPU: buffers in the simulated memory; its key polls are paced, and a Ctrl-C
+    // typed ahead of a console call issues INT 23h.
+    Emulated,
+};
+
+// INT 21h: the one dispatcher of the DOS functions (sim/dos/int21.cpp).
+void dos_int21(Machine& m, Regs& r, DosCaller caller);
 
 struct Dos {
     // Persisted with the machine.
@@ -71,7 +87,7 @@ void dos_start_program(Machine& m);
 // resident. The running program is COMMAND.COM again.
 void dos_release_program(Machine& m);
 
-// Pieces of a program start, shared with EXEC (sim/dos/exec.cpp).
+// Pieces of a program start, shared with EXEC (sim/dos/memory.cpp).
 // NAME=value strings of the environment, an empty string, and with a program path the word 1 and
 // the path.
 std::string dos_environment_strings(const Dos& d, const char* program);
@@ -81,6 +97,11 @@ void dos_write_psp(Machine& m, uint16_t psp, uint16_t size, uint16_t parent, uin
 void dos_write_mcb_name(Machine& m, uint16_t mcb, const char* name);
 // Frees every block of the owner.
 void dos_free_owned(Machine& m, uint16_t owner);
+
+// A fresh arena: DOS's own block, COMMAND.COM with its environment, then free memory.
+void dos_build_arena(Machine& m);
+// Copies bytes into conventional memory, at most `limit` and never beyond its top.
+void dos_write_conventional(Machine& m, uint16_t segment, const std::string& bytes, size_t limit);
 
 // Writes the environment into COMMAND.COM's environment block (the master environment).
 void dos_store_environment(Machine& m);
@@ -103,5 +124,9 @@ void arena_merge_free(Machine& m);
 uint8_t console_read_byte(Machine& m);
 // DOS 0Bh: whether a byte is waiting (pumps the host link without waiting).
 bool console_byte_ready(Machine& m);
+// The same look for code on the CPU that polls in a loop: after a run of empty polls it waits
+// for a key or the next second as a key wait does, and throws KeySourceEnded when scripted
+// input has ended (sim/dos/console.cpp).
+bool console_poll(Machine& m);
 
 }  // namespace sim

@@ -1,4 +1,5 @@
-// EXEC: loading a program file from drive C: as DOS does, and running it on the CPU.
+// Programs of the simulated DOS: the start of the program the host runs, EXEC (loading a program
+// file from drive C: as DOS does, and running it on the CPU), and the program's end.
 //
 // A .COM file (no MZ signature) is loaded at PSP:0100h in the largest free block, with SS:SP at the
 // top of its 64 KB and a zero word there (a RET ends the program through INT 20h at PSP:0000h). An
@@ -9,10 +10,12 @@
 // EXEC nested deeper than the CPU can run programs fails as DOS fails a load without memory (8).
 // The child runs with the parent's open files; its own end (4Ch, 31h, INT 20h) closes its files
 // and frees its blocks unless it stays resident, and the parent carries on as it was.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <memory>
 #include <cstring>
 #include <initializer_list>
@@ -21,6 +24,7 @@
 #include "sim/machine/cpu.h"
 #include "sim/dos/dos.h"
 #include "sim/dos/drive.h"
+#include "sim/dos/int21_functions.h"
 #include "sim/machine/machine.h"
 
 namespace sim {
@@ -31,9 +35,40 @@ constexpr size_t COM_LIMIT = 0xFF00 - 2;       // the image, its PSP and the sta
 constexpr uint16_t COM_PARAGRAPHS = 0x1000;    // a .COM program's 64 KB
 constexpr size_t MAX_FILE = 0xA0000;           // more than conventional memory holds never loads
 constexpr size_t TAIL_LIMIT = 126;
+constexpr uint16_t PROGRAM_HEAP_PARAGRAPHS = 0x0400;   // data and stack behind the host program's image
+constexpr uint16_t MIN_RESIDENT_PARAGRAPHS = 6;
+constexpr char PROGRAM_PATH[] = "C:\\OGXMODE.EXE";
 
+// The little-endian word at the offset of a program file.
 uint16_t word_at(const std::string& b, size_t at) {
     return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8));
+}
+
+// The load image of the program file (the bytes behind its header), if it is a sound MZ file.
+bool read_load_image(const std::filesystem::path& drive_c, std::string& image, uint16_t& min_alloc) {
+    DosFile f;
+    if (drive::open_file(drive_c, "", PROGRAM_PATH + 3, 0, f) != 0 || f.fd < 0) return false;
+    // Read at its size in one go (at most 512 KB, more than conventional memory holds).
+    struct stat st{};
+    if (::fstat(f.fd, &st) != 0) return false;
+    std::string bytes(std::min<size_t>(static_cast<size_t>(st.st_size), 0x80000), '\0');
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(f.fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    bytes.resize(got);
+    if (bytes.size() < 0x20 || bytes[0] != 'M' || bytes[1] != 'Z') return false;
+    size_t header = static_cast<size_t>(word_at(bytes, 0x08)) * 16;
+    size_t pages = word_at(bytes, 0x04), last = word_at(bytes, 0x02);
+    size_t total = pages * 512 - (last ? 512 - last : 0);
+    total = std::min(total, bytes.size());
+    if (pages == 0 || header >= total) return false;
+    min_alloc = word_at(bytes, 0x0A);   // from the header, before the bytes become the image
+    image = bytes.substr(header, total - header);
+    return true;
 }
 
 std::string upper(std::string s) {
@@ -97,7 +132,59 @@ int run_interpreter(Machine& m, const std::string& tail) {
     return m.interactive_shell() & 0xFF;
 }
 
+// Ends the running program: INT 22h-24h as they were when it started, its files closed.
+void terminate(Machine& m) {
+    for (uint16_t i = 0; i < 12; ++i)
+        m.write8(0, static_cast<uint16_t>(0x22 * 4 + i),
+                 m.read8(m.dos.program_psp, static_cast<uint16_t>(DOS_PSP_SAVED_VECTORS + i)));
+    for (auto& f : m.dos.files) f.reset();
+    m.dos.program_running = false;
+}
+
 }  // namespace
+
+void dos_release_program(Machine& m) {
+    Dos& d = m.dos;
+    for (auto& f : d.files) f.reset();
+    if (d.program_running && d.program_psp) dos_free_owned(m, d.program_psp);
+    d.program_running = false;
+    d.program_psp = DOS_SHELL_PSP;
+}
+
+void dos_start_program(Machine& m) {
+    Dos& d = m.dos;
+    dos_release_program(m);
+
+    std::string image;
+    uint16_t min_alloc = 0;
+    if (!read_load_image(m.drive_c, image, min_alloc)) image.clear();
+    uint16_t image_paragraphs = static_cast<uint16_t>((image.size() + 15) / 16);
+    uint16_t program_paragraphs = static_cast<uint16_t>(
+        0x10 + image_paragraphs + std::max<uint16_t>(min_alloc, PROGRAM_HEAP_PARAGRAPHS));
+    std::string env = dos_environment_strings(d, PROGRAM_PATH);
+    uint16_t env_paragraphs = static_cast<uint16_t>((env.size() + 15) / 16);
+
+    uint16_t env_segment = 0, psp = 0, largest = 0;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt == 1) dos_build_arena(m);   // a damaged or exhausted arena: DOS starts afresh
+        if (arena_allocate(m, env_paragraphs, DOS_SHELL_PSP, env_segment, largest) != 0) continue;
+        if (arena_allocate(m, program_paragraphs, DOS_SHELL_PSP, psp, largest) != 0) {
+            arena_free(m, env_segment);
+            continue;
+        }
+        break;
+    }
+    if (psp == 0) return;   // not even a fresh arena holds it: no program block
+    m.write16(static_cast<uint16_t>(env_segment - 1), 1, psp);
+    m.write16(static_cast<uint16_t>(psp - 1), 1, psp);
+    dos_write_mcb_name(m, static_cast<uint16_t>(env_segment - 1), "OGXMODE");
+    dos_write_mcb_name(m, static_cast<uint16_t>(psp - 1), "OGXMODE");
+    dos_write_conventional(m, env_segment, env, static_cast<size_t>(env_paragraphs) * 16);
+    dos_write_psp(m, psp, program_paragraphs, DOS_SHELL_PSP, env_segment);
+    dos_write_conventional(m, static_cast<uint16_t>(psp + 0x10), image, static_cast<size_t>(image_paragraphs) * 16);
+    d.program_psp = psp;
+    d.program_running = true;
+}
 
 int Machine::exec_program(const std::string& dos_path, const std::string& tail_text, uint16_t environment) {
     std::string bytes, name, full_path;
@@ -238,4 +325,40 @@ int Machine::exec_program(const std::string& dos_path, const std::string& tail_t
     return code;
 }
 
+namespace dosfn {
+
+void stay_resident(Machine& m, Regs& r) {
+    const uint16_t paragraphs = std::max(r.dx, MIN_RESIDENT_PARAGRAPHS);
+    uint16_t largest = 0;
+    arena_resize(m, m.dos.program_psp, paragraphs, largest);
+    terminate(m);
+    throw ProgramTerminated{r.al(), true, paragraphs};
+}
+
+void end_program(Machine& m, Regs& r) {
+    dos_free_owned(m, m.dos.program_psp);
+    terminate(m);
+    throw ProgramTerminated{r.al(), false, 0};
+}
+
+// 4B00h: EXEC with the program's path at Regs::data (DS:DX) and ES:BX the parameter block.
+void exec(Machine& m, Regs& r) {
+    if (r.al() != 0x00) return fail(r, DOS_E_FUNCTION);   // load-only and overlays are not offered
+    std::string path;
+    if (!path_arg(r, path)) return fail(r, DOS_E_PATH_NOT_FOUND);
+    const uint16_t environment = m.read16(r.es, r.bx);
+    const uint16_t tail_offset = m.read16(r.es, static_cast<uint16_t>(r.bx + 2));
+    const uint16_t tail_segment = m.read16(r.es, static_cast<uint16_t>(r.bx + 4));
+    const size_t length = std::min<size_t>(m.read8(tail_segment, tail_offset), TAIL_LIMIT);
+    std::string tail(length, '\0');
+    for (size_t i = 0; i < length; ++i)
+        tail[i] = static_cast<char>(m.read8(tail_segment, static_cast<uint16_t>(tail_offset + 1 + i)));
+    const int code = m.exec_program(path, tail, environment);
+    if (code < 0) return fail(r, static_cast<uint16_t>(-code));
+    ok(r);
+}
+
+void return_code(Machine& m, Regs& r) { r.ax = m.dos.last_return; }
+
+}  // namespace dosfn
 }  // namespace sim

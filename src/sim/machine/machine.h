@@ -82,7 +82,7 @@ public:
     // Builds the default machine for the configuration (ROM, BDA, vectors, text mode 03h);
     // calls init_dos() for the DOS part.
     void reset(const BoardConfig& config);
-    // DOS part of a fresh machine: environment, memory arena, program prefix (sim/dos/dos.cpp).
+    // DOS part of a fresh machine: environment, memory arena, program prefix (sim/dos/memory.cpp).
     void init_dos();
 
     // Ports (sim/board/ports.cpp).
@@ -104,10 +104,10 @@ public:
     bool int16_read(uint16_t& key);
     // INT 16h AH=01h: the next key without taking it; false when none is waiting.
     bool int16_peek(uint16_t& key);
-    // INT 21h (sim/dos/dos.cpp).
+    // INT 21h from a native caller (sim/dos/int21.cpp): buffers at Regs::data.
     void int21(Regs& r);
 
-    // The native service behind the ROM entry of the interrupt (sim/machine/services.cpp): the video BIOS,
+    // The native service behind the ROM entry of the interrupt (sim/machine/rom_entries.cpp): the video BIOS,
     // equipment, memory size, keyboard, clock, and DOS (INT 20h, 21h, 29h). DOS services called
     // with Regs::data unset read and write their buffers in the simulated memory (DS:DX ...).
     void native_service(uint8_t vector, Regs& r);
@@ -172,7 +172,7 @@ public:
 
     // Bells sounded by the BIOS teletype since the machine was built (not stored).
     unsigned bell_count = 0;
-    // Polls for a key by emulated code that found none, in a row (not stored; sim/machine/services.cpp).
+    // Polls for a key by emulated code that found none, in a row (not stored; sim/dos/console.cpp).
     unsigned empty_polls = 0;
 
 private:
