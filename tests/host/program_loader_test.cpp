@@ -65,6 +65,15 @@ TEST(ProgramLoader, RefusesDamagedImagesAndLeavesTheOutputAlone) {
         EXPECT_FALSE(host::extract_resident_part(c.file, part.data(), error)) << c.what;
         EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
         EXPECT_EQ(part, std::vector<uint8_t>(host::RESIDENT_FILE_PART, 0xEE)) << c.what;
+        // The loader reads only the header and the resident part of a file on disk: the same refusal.
+        const std::string path = testing::TempDir() + "/refused.exe";
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(c.file.data()), static_cast<std::streamsize>(c.file.size()));
+        const ResidentData before = resident;
+        error.clear();
+        EXPECT_FALSE(host::load_program(path, error)) << c.what;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(std::memcmp(&before, &resident, sizeof resident), 0) << c.what;
     }
 }
 
