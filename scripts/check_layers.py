@@ -13,7 +13,8 @@ The areas of src/ and what each may include (besides itself):
   platform/host   the platform on the simulated PC: core, sim, term.
   tools           ogxsim: core, sim, term, platform/host.
 Within every area, no two modules (a header and its source) include each other, directly or
-around a longer loop.
+around a longer loop. The one exception is the simulated PC's aggregate, sim/machine/machine.h: the
+parts that implement the Machine include it, and it is built from them.
 Prints every offending include and loop and exits 1; exits 0 when there is none.
 """
 import pathlib
@@ -29,6 +30,7 @@ ALLOWED = {
     "platform/host": {"platform/host", "core", "sim", "term"},
     "tools": {"tools", "core", "sim", "term", "platform/host"},
 }
+AGGREGATE = pathlib.PurePosixPath("sim/machine/machine")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 
@@ -71,7 +73,7 @@ def main() -> int:
             target = pathlib.PurePosixPath(target.as_posix())
             target_area = area_of(target)
             where = f"src/{rel}:{number}: {line.strip()}"
-            if target.with_suffix("") != module:
+            if target.with_suffix("") not in (module, AGGREGATE):
                 edges.setdefault(module, set()).add(target.with_suffix(""))
             if area.startswith("core/"):
                 layer = area[5:]

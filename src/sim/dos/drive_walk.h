@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "sim/dos/drive.h"
-
 namespace sim::drive {
+
+struct Resolved;   // sim/dos/drive.h
 
 // A host descriptor that closes itself.
 struct Fd {
