@@ -26,11 +26,11 @@
 #include "sim/dos/drive.h"
 #include "sim/dos/int21_functions.h"
 #include "sim/machine/machine.h"
+#include "sim/store/mz_header.h"
 
 namespace sim {
 namespace {
 
-constexpr size_t MZ_FIELDS = 0x1C;             // the header's fixed part
 constexpr size_t COM_LIMIT = 0xFF00 - 2;       // the image, its PSP and the stack word in 64 KB
 constexpr uint16_t COM_PARAGRAPHS = 0x1000;    // a .COM program's 64 KB
 constexpr size_t MAX_FILE = 0xA0000;           // more than conventional memory holds never loads
@@ -40,8 +40,12 @@ constexpr uint16_t MIN_RESIDENT_PARAGRAPHS = 6;
 constexpr char PROGRAM_PATH[] = "C:\\OGXMODE.EXE";
 
 // The little-endian word at the offset of a program file.
-uint16_t word_at(const std::string& b, size_t at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8));
+uint16_t word_at(const std::string& b, size_t at) { return sim::word_at(reinterpret_cast<const uint8_t*>(b.data() + at)); }
+
+// The file's MZ header, read as every loader reads it (sim/store/mz_header.h).
+bool mz_header_of(const std::string& bytes, MzHeader& header) {
+    std::string error;
+    return read_mz_header(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), header, error);
 }
 
 // The load image of the program file (the bytes behind its header), if it is a sound MZ file.
@@ -60,14 +64,12 @@ bool read_load_image(const std::filesystem::path& drive_c, std::string& image, u
         got += static_cast<size_t>(n);
     }
     bytes.resize(got);
-    if (bytes.size() < 0x20 || bytes[0] != 'M' || bytes[1] != 'Z') return false;
-    size_t header = static_cast<size_t>(word_at(bytes, 0x08)) * 16;
-    size_t pages = word_at(bytes, 0x04), last = word_at(bytes, 0x02);
-    size_t total = pages * 512 - (last ? 512 - last : 0);
-    total = std::min(total, bytes.size());
-    if (pages == 0 || header >= total) return false;
-    min_alloc = word_at(bytes, 0x0A);   // from the header, before the bytes become the image
-    image = bytes.substr(header, total - header);
+    MzHeader h;
+    if (!mz_header_of(bytes, h)) return false;
+    const size_t total = std::min<size_t>(h.file_bytes, bytes.size());
+    if (h.header_bytes >= total) return false;   // no load image
+    min_alloc = h.min_extra;
+    image = bytes.substr(h.header_bytes, total - h.header_bytes);
     return true;
 }
 
@@ -195,24 +197,17 @@ int Machine::exec_program(const std::string& dos_path, const std::string& tail_t
     if (!cpu().room_for_program()) return -DOS_E_NO_MEMORY;
 
     // The file's form and the memory it needs.
-    const bool mz = bytes.size() >= 2 && ((bytes[0] == 'M' && bytes[1] == 'Z') || (bytes[0] == 'Z' && bytes[1] == 'M'));
+    const bool mz = has_mz_signature(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     std::string image;
     uint32_t need = 0, want = 0;   // paragraphs, PSP included
-    uint16_t relocations = 0, relocation_table = 0;
+    MzHeader header;
     if (mz) {
-        if (bytes.size() < MZ_FIELDS) return -DOS_E_INVALID_FORMAT;
-        const size_t header = static_cast<size_t>(word_at(bytes, 0x08)) * 16;
-        const size_t pages = word_at(bytes, 0x04), last = word_at(bytes, 0x02);
-        if (pages == 0 || last >= 512) return -DOS_E_INVALID_FORMAT;
-        const size_t total = pages * 512 - (last ? 512 - last : 0);
-        relocations = word_at(bytes, 0x06);
-        relocation_table = word_at(bytes, 0x18);
-        if (header < MZ_FIELDS || header > bytes.size() || header > total) return -DOS_E_INVALID_FORMAT;
-        if (static_cast<size_t>(relocation_table) + relocations * 4u > bytes.size()) return -DOS_E_INVALID_FORMAT;
-        image = bytes.substr(header, std::min(total, bytes.size()) - header);   // a short file loads what it has
+        if (!mz_header_of(bytes, header)) return -DOS_E_INVALID_FORMAT;
+        // a short file loads what it has
+        image = bytes.substr(header.header_bytes, std::min<size_t>(header.file_bytes, bytes.size()) - header.header_bytes);
         const uint32_t image_paragraphs = static_cast<uint32_t>((image.size() + 15) / 16);
-        need = 0x10 + image_paragraphs + word_at(bytes, 0x0A);
-        want = std::min<uint32_t>(0xFFFF, 0x10 + image_paragraphs + word_at(bytes, 0x0C));
+        need = 0x10 + image_paragraphs + header.min_extra;
+        want = std::min<uint32_t>(0xFFFF, 0x10 + image_paragraphs + header.max_extra);
         want = std::max(want, need);
     } else {
         if (bytes.empty()) return -DOS_E_INVALID_FORMAT;
@@ -248,8 +243,8 @@ int Machine::exec_program(const std::string& dos_path, const std::string& tail_t
     }
     const uint16_t start = static_cast<uint16_t>(psp + 0x10);
     if (mz) {   // every relocation lands inside the program's block
-        for (uint16_t i = 0; i < relocations; ++i) {
-            const size_t at = relocation_table + i * 4u;
+        for (uint16_t i = 0; i < header.relocations; ++i) {
+            const size_t at = header.relocation_table + i * 4u;
             const uint32_t target = (static_cast<uint32_t>(word_at(bytes, at + 2)) << 4) + word_at(bytes, at);
             if (target + 2 > static_cast<uint32_t>(size - 0x10) * 16) {
                 release({psp, env_segment});
@@ -275,16 +270,16 @@ int Machine::exec_program(const std::string& dos_path, const std::string& tail_t
     ProgramStart s;
     if (mz) {
         std::memcpy(&memory[static_cast<size_t>(start) * 16], image.data(), image.size());
-        for (uint16_t i = 0; i < relocations; ++i) {
-            const size_t at = relocation_table + i * 4u;
+        for (uint16_t i = 0; i < header.relocations; ++i) {
+            const size_t at = header.relocation_table + i * 4u;
             const uint16_t segment = static_cast<uint16_t>(start + word_at(bytes, at + 2));
             const uint16_t offset = word_at(bytes, at);
             write16(segment, offset, static_cast<uint16_t>(read16(segment, offset) + start));
         }
-        s.cs = static_cast<uint16_t>(start + word_at(bytes, 0x16));
-        s.ip = word_at(bytes, 0x14);
-        s.ss = static_cast<uint16_t>(start + word_at(bytes, 0x0E));
-        s.sp = word_at(bytes, 0x10);
+        s.cs = static_cast<uint16_t>(start + header.cs);
+        s.ip = header.ip;
+        s.ss = static_cast<uint16_t>(start + header.ss);
+        s.sp = header.sp;
     } else {
         std::memcpy(&memory[static_cast<size_t>(psp) * 16 + 0x100], image.data(), image.size());
         s.cs = s.ss = psp;
