@@ -156,8 +156,22 @@ TEST_F(OgxsimRecovery, AFileSizeLimitIsAWriteErrorNotASignal) {
     EXPECT_EQ(after, kept);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool address_sanitizer = true;
+#else
+constexpr bool address_sanitizer = false;
+#endif
+#else
+constexpr bool address_sanitizer = false;
+#endif
+
 // COPY goes in chunks: a file larger than the whole address space the run may have is copied.
 TEST_F(OgxsimRecovery, CopyingALargeFileTakesLittleMemory) {
+    if (address_sanitizer)
+        GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: an address-space limit cannot hold";
     std::ofstream(drive() / "BIG.DAT").close();
     fs::resize_file(drive() / "BIG.DAT", 40 << 20);
     RunResult r = run_binary_with("ogxsim", {"run", "C:\\COMMAND.COM", "/C", "COPY", "BIG.DAT", "BIG2.DAT"}, machine_,
