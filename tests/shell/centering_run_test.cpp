@@ -18,12 +18,8 @@ namespace fs = std::filesystem;
 using testing_support::run_binary;
 using testing_support::RunResult;
 
-std::string ext(char scan) { return std::string(1, '\0') + scan; }
-std::string repeat(const std::string& s, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += s;
-    return out;
-}
+using testing_support::ext;
+using testing_support::repeat;
 
 // CRT controller registers 00h-18h as `ogxsim regs` prints them.
 std::vector<int> crtc_from_regs(const std::string& out) {

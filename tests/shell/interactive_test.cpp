@@ -19,11 +19,7 @@ const std::string UP("\0\x48", 2), DOWN("\0\x50", 2), LEFT("\0\x4B", 2), RIGHT("
 const std::string PGUP("\0\x49", 2);
 const std::string ENTER = "\r", ESC = "\x1B";
 
-std::string repeat(const std::string& key, int times) {
-    std::string s;
-    for (int i = 0; i < times; ++i) s += key;
-    return s;
-}
+using testing_support::repeat;
 
 }  // namespace
 

@@ -62,4 +62,12 @@ RunResult run_binary_with(const std::string& binary, const std::vector<std::stri
 // file cannot be read or written.
 bool edit_config_block(const std::filesystem::path& machine_dir, void (*edit)(ConfigBlock&));
 
+// Scripted PC console bytes: an extended key (00h and its scan code), and a key repeated.
+inline std::string ext(char scan) { return std::string(1, '\0') + scan; }
+inline std::string repeat(const std::string& keys, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += keys;
+    return out;
+}
+
 }  // namespace testing_support
