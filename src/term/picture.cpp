@@ -9,10 +9,90 @@
 #include <cstring>
 #include <memory>
 
+#include "sim/machine/shared_library.h"
+
 extern char** environ;
 
 namespace term {
 namespace {
+
+// libchafa (and the GLib it brings) is opened when the first picture is made: a run that shows no
+// graphics mode never loads it.
+struct ChafaFunctions {
+    decltype(&::chafa_canvas_config_new) chafa_canvas_config_new = nullptr;
+    decltype(&::chafa_canvas_config_set_canvas_mode) chafa_canvas_config_set_canvas_mode = nullptr;
+    decltype(&::chafa_canvas_config_set_cell_geometry) chafa_canvas_config_set_cell_geometry = nullptr;
+    decltype(&::chafa_canvas_config_set_dither_mode) chafa_canvas_config_set_dither_mode = nullptr;
+    decltype(&::chafa_canvas_config_set_geometry) chafa_canvas_config_set_geometry = nullptr;
+    decltype(&::chafa_canvas_config_set_pixel_mode) chafa_canvas_config_set_pixel_mode = nullptr;
+    decltype(&::chafa_canvas_config_set_preprocessing_enabled) chafa_canvas_config_set_preprocessing_enabled = nullptr;
+    decltype(&::chafa_canvas_config_set_symbol_map) chafa_canvas_config_set_symbol_map = nullptr;
+    decltype(&::chafa_canvas_config_unref) chafa_canvas_config_unref = nullptr;
+    decltype(&::chafa_canvas_draw_all_pixels) chafa_canvas_draw_all_pixels = nullptr;
+    decltype(&::chafa_canvas_get_char_at) chafa_canvas_get_char_at = nullptr;
+    decltype(&::chafa_canvas_get_colors_at) chafa_canvas_get_colors_at = nullptr;
+    decltype(&::chafa_canvas_get_raw_colors_at) chafa_canvas_get_raw_colors_at = nullptr;
+    decltype(&::chafa_canvas_new) chafa_canvas_new = nullptr;
+    decltype(&::chafa_canvas_print) chafa_canvas_print = nullptr;
+    decltype(&::chafa_canvas_unref) chafa_canvas_unref = nullptr;
+    decltype(&::chafa_symbol_map_add_by_tags) chafa_symbol_map_add_by_tags = nullptr;
+    decltype(&::chafa_symbol_map_new) chafa_symbol_map_new = nullptr;
+    decltype(&::chafa_symbol_map_unref) chafa_symbol_map_unref = nullptr;
+    decltype(&::chafa_term_db_detect) chafa_term_db_detect = nullptr;
+    decltype(&::chafa_term_db_get_default) chafa_term_db_get_default = nullptr;
+    decltype(&::chafa_term_db_get_fallback_info) chafa_term_db_get_fallback_info = nullptr;
+    decltype(&::chafa_term_info_have_seq) chafa_term_info_have_seq = nullptr;
+    decltype(&::chafa_term_info_supplement) chafa_term_info_supplement = nullptr;
+    decltype(&::chafa_term_info_unref) chafa_term_info_unref = nullptr;
+    decltype(&::g_string_free) g_string_free = nullptr;
+};
+
+ChafaFunctions g_chafa;
+
+// Opens the library once; false, with the reason, when it cannot be used.
+bool load_chafa(std::string& why) {
+    static std::string failure;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        sim::SharedLibrary library;
+        ChafaFunctions f;
+        std::string error;
+        bool ok = library.open(OGX_CHAFA_SONAME, error);
+        ok = ok && library.bind(f.chafa_canvas_config_new, "chafa_canvas_config_new", error);
+        ok = ok && library.bind(f.chafa_canvas_config_set_canvas_mode, "chafa_canvas_config_set_canvas_mode", error);
+        ok = ok && library.bind(f.chafa_canvas_config_set_cell_geometry, "chafa_canvas_config_set_cell_geometry", error);
+        ok = ok && library.bind(f.chafa_canvas_config_set_dither_mode, "chafa_canvas_config_set_dither_mode", error);
+        ok = ok && library.bind(f.chafa_canvas_config_set_geometry, "chafa_canvas_config_set_geometry", error);
+        ok = ok && library.bind(f.chafa_canvas_config_set_pixel_mode, "chafa_canvas_config_set_pixel_mode", error);
+        ok = ok && library.bind(f.chafa_canvas_config_set_preprocessing_enabled, "chafa_canvas_config_set_preprocessing_enabled", error);
+        ok = ok && library.bind(f.chafa_canvas_config_set_symbol_map, "chafa_canvas_config_set_symbol_map", error);
+        ok = ok && library.bind(f.chafa_canvas_config_unref, "chafa_canvas_config_unref", error);
+        ok = ok && library.bind(f.chafa_canvas_draw_all_pixels, "chafa_canvas_draw_all_pixels", error);
+        ok = ok && library.bind(f.chafa_canvas_get_char_at, "chafa_canvas_get_char_at", error);
+        ok = ok && library.bind(f.chafa_canvas_get_colors_at, "chafa_canvas_get_colors_at", error);
+        ok = ok && library.bind(f.chafa_canvas_get_raw_colors_at, "chafa_canvas_get_raw_colors_at", error);
+        ok = ok && library.bind(f.chafa_canvas_new, "chafa_canvas_new", error);
+        ok = ok && library.bind(f.chafa_canvas_print, "chafa_canvas_print", error);
+        ok = ok && library.bind(f.chafa_canvas_unref, "chafa_canvas_unref", error);
+        ok = ok && library.bind(f.chafa_symbol_map_add_by_tags, "chafa_symbol_map_add_by_tags", error);
+        ok = ok && library.bind(f.chafa_symbol_map_new, "chafa_symbol_map_new", error);
+        ok = ok && library.bind(f.chafa_symbol_map_unref, "chafa_symbol_map_unref", error);
+        ok = ok && library.bind(f.chafa_term_db_detect, "chafa_term_db_detect", error);
+        ok = ok && library.bind(f.chafa_term_db_get_default, "chafa_term_db_get_default", error);
+        ok = ok && library.bind(f.chafa_term_db_get_fallback_info, "chafa_term_db_get_fallback_info", error);
+        ok = ok && library.bind(f.chafa_term_info_have_seq, "chafa_term_info_have_seq", error);
+        ok = ok && library.bind(f.chafa_term_info_supplement, "chafa_term_info_supplement", error);
+        ok = ok && library.bind(f.chafa_term_info_unref, "chafa_term_info_unref", error);
+        ok = ok && library.bind(f.g_string_free, "g_string_free", error);
+        if (ok)
+            g_chafa = f;
+        else
+            failure = error;
+    }
+    why = failure;
+    return failure.empty();
+}
 
 bool starts_with(const char* text, const char* prefix) {
     return text && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
@@ -38,30 +118,31 @@ ChafaPixelMode pixel_mode(PictureProtocol protocol) {
     return CHAFA_PIXEL_MODE_SYMBOLS;
 }
 
-// A canvas with the picture drawn on it; null for an empty picture or size.
+// A canvas with the picture drawn on it; null for an empty picture or size, or without libchafa.
 ChafaCanvas* draw_canvas(const sim::Picture& picture, int columns, int rows, ChafaPixelMode pixels,
                          SymbolColours colours, int cell_width, int cell_height, bool ascii = false) {
-    if (picture.width == 0 || picture.height == 0 || columns <= 0 || rows <= 0) return nullptr;
-    ChafaCanvasConfig* config = chafa_canvas_config_new();
-    chafa_canvas_config_set_geometry(config, columns, rows);
-    chafa_canvas_config_set_pixel_mode(config, pixels);
-    chafa_canvas_config_set_canvas_mode(config, pixels == CHAFA_PIXEL_MODE_SYMBOLS ? canvas_mode(colours)
+    std::string why;
+    if (picture.width == 0 || picture.height == 0 || columns <= 0 || rows <= 0 || !load_chafa(why)) return nullptr;
+    ChafaCanvasConfig* config = g_chafa.chafa_canvas_config_new();
+    g_chafa.chafa_canvas_config_set_geometry(config, columns, rows);
+    g_chafa.chafa_canvas_config_set_pixel_mode(config, pixels);
+    g_chafa.chafa_canvas_config_set_canvas_mode(config, pixels == CHAFA_PIXEL_MODE_SYMBOLS ? canvas_mode(colours)
                                                                                   : CHAFA_CANVAS_MODE_TRUECOLOR);
-    if (cell_width > 0 && cell_height > 0) chafa_canvas_config_set_cell_geometry(config, cell_width, cell_height);
-    ChafaSymbolMap* symbols = chafa_symbol_map_new();
-    chafa_symbol_map_add_by_tags(symbols, ascii ? static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_ASCII |
+    if (cell_width > 0 && cell_height > 0) g_chafa.chafa_canvas_config_set_cell_geometry(config, cell_width, cell_height);
+    ChafaSymbolMap* symbols = g_chafa.chafa_symbol_map_new();
+    g_chafa.chafa_symbol_map_add_by_tags(symbols, ascii ? static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_ASCII |
                                                                                CHAFA_SYMBOL_TAG_SPACE)
                                                 : static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK |
                                                                                CHAFA_SYMBOL_TAG_SPACE |
                                                                                CHAFA_SYMBOL_TAG_BRAILLE));
-    chafa_canvas_config_set_symbol_map(config, symbols);
+    g_chafa.chafa_canvas_config_set_symbol_map(config, symbols);
     // A picture of the simulated screen has flat colours: no dithering, no contrast stretching.
-    chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
-    chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
-    ChafaCanvas* canvas = chafa_canvas_new(config);
-    chafa_symbol_map_unref(symbols);
-    chafa_canvas_config_unref(config);
-    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, picture.pixels.data(), static_cast<gint>(picture.width),
+    g_chafa.chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
+    g_chafa.chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+    ChafaCanvas* canvas = g_chafa.chafa_canvas_new(config);
+    g_chafa.chafa_symbol_map_unref(symbols);
+    g_chafa.chafa_canvas_config_unref(config);
+    g_chafa.chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, picture.pixels.data(), static_cast<gint>(picture.width),
                                  static_cast<gint>(picture.height), static_cast<gint>(picture.width * 3));
     return canvas;
 }
@@ -187,18 +268,28 @@ PictureCaps detect_picture_caps(int terminal_colours) {
     const char* term = std::getenv("TERM");
     if (std::getenv("TMUX") || std::getenv("STY") || starts_with(term, "tmux") || starts_with(term, "screen"))
         return caps;
-    ChafaTermInfo* info = chafa_term_db_detect(chafa_term_db_get_default(), environ);
-    if (info) {
-        if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
-            caps.protocol = PictureProtocol::Kitty;
-        else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE))
-            caps.protocol = PictureProtocol::Iterm2;
-        else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS))
-            caps.protocol = PictureProtocol::Sixels;
-        chafa_term_info_unref(info);
-    }
+    caps.ask_terminal_database = true;
     return caps;
 }
+
+PictureProtocol terminal_database_protocol() {
+    std::string why;
+    if (!load_chafa(why)) return PictureProtocol::Symbols;
+    PictureProtocol protocol = PictureProtocol::Symbols;
+    ChafaTermInfo* info = g_chafa.chafa_term_db_detect(g_chafa.chafa_term_db_get_default(), environ);
+    if (info) {
+        if (g_chafa.chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
+            protocol = PictureProtocol::Kitty;
+        else if (g_chafa.chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE))
+            protocol = PictureProtocol::Iterm2;
+        else if (g_chafa.chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS))
+            protocol = PictureProtocol::Sixels;
+        g_chafa.chafa_term_info_unref(info);
+    }
+    return protocol;
+}
+
+bool pictures_available(std::string& why) { return load_chafa(why); }
 
 SymbolFrame render_symbols(const sim::Picture& picture, int columns, int rows, SymbolColours colours, bool ascii) {
     SymbolFrame frame;
@@ -212,14 +303,14 @@ SymbolFrame render_symbols(const sim::Picture& picture, int columns, int rows, S
     for (int y = 0; y < frame.rows; ++y)
         for (int x = 0; x < frame.columns; ++x) {
             SymbolCell& cell = frame.at(y, x);
-            cell.symbol = chafa_canvas_get_char_at(canvas, x, y);
+            cell.symbol = g_chafa.chafa_canvas_get_char_at(canvas, x, y);
             gint fg = 0, bg = 0;
             if (colours == SymbolColours::Direct) {
-                chafa_canvas_get_colors_at(canvas, x, y, &fg, &bg);
+                g_chafa.chafa_canvas_get_colors_at(canvas, x, y, &fg, &bg);
                 cell.fg = static_cast<uint32_t>(fg) & 0xFFFFFF;
                 cell.bg = static_cast<uint32_t>(bg) & 0xFFFFFF;
             } else {
-                chafa_canvas_get_raw_colors_at(canvas, x, y, &fg, &bg);
+                g_chafa.chafa_canvas_get_raw_colors_at(canvas, x, y, &fg, &bg);
                 cell.fg = fg >= 0 && fg < 256 ? static_cast<uint32_t>(fg) : DEFAULT_COLOUR;
                 cell.bg = bg >= 0 && bg < 256 ? static_cast<uint32_t>(bg) : DEFAULT_COLOUR;
             }
@@ -227,7 +318,7 @@ SymbolFrame render_symbols(const sim::Picture& picture, int columns, int rows, S
             if (cell.symbol == 0 || cell.symbol == 0x2800) cell.symbol = ' ';
             if (ascii && cell.symbol >= 0x7F) cell.symbol = ' ';   // never more than 7 bits
         }
-    chafa_canvas_unref(canvas);
+    g_chafa.chafa_canvas_unref(canvas);
     return frame;
 }
 
@@ -309,21 +400,21 @@ std::string image_output(const sim::Picture& picture, int columns, int rows, int
                                       caps.cell_width > 0 ? caps.cell_width : 10,
                                       caps.cell_height > 0 ? caps.cell_height : 20);
     if (!canvas) return {};
-    ChafaTermDb* db = chafa_term_db_get_default();
-    ChafaTermInfo* info = chafa_term_db_detect(db, environ);
+    ChafaTermDb* db = g_chafa.chafa_term_db_get_default();
+    ChafaTermInfo* info = g_chafa.chafa_term_db_detect(db, environ);
     // A protocol chosen by hand may be one the terminal database does not list for this terminal.
-    ChafaTermInfo* fallback = chafa_term_db_get_fallback_info(db);
-    chafa_term_info_supplement(info, fallback);
-    chafa_term_info_unref(fallback);
-    GString* printed = chafa_canvas_print(canvas, info);
-    chafa_term_info_unref(info);
-    chafa_canvas_unref(canvas);
+    ChafaTermInfo* fallback = g_chafa.chafa_term_db_get_fallback_info(db);
+    g_chafa.chafa_term_info_supplement(info, fallback);
+    g_chafa.chafa_term_info_unref(fallback);
+    GString* printed = g_chafa.chafa_canvas_print(canvas, info);
+    g_chafa.chafa_term_info_unref(info);
+    g_chafa.chafa_canvas_unref(canvas);
     char move[40];
     snprintf(move, sizeof move, "\x1b[%d;%dH", top + 1, left + 1);
     std::string out = move;
     if (caps.protocol == PictureProtocol::Kitty) out += "\x1b_Ga=d\x1b\\";   // the previous frame goes
     out.append(printed->str, printed->len);
-    g_string_free(printed, TRUE);
+    (g_chafa.g_string_free)(printed, TRUE);   // parenthesised: GLib may define a macro of that name
     return out;
 }
 

@@ -21,13 +21,23 @@ struct PictureCaps {
     SymbolColours colours = SymbolColours::Palette256;
     int cell_width = 0, cell_height = 0;   // pixels of a character cell; 0 when the terminal does not say
     bool ascii = false;                    // symbols of 7-bit ASCII only (a locale that is not UTF-8)
+    // The protocol is for libchafa's terminal database to say (terminal_database_protocol), asked
+    // when the first picture is shown rather than at start.
+    bool ask_terminal_database = false;
 };
 
 // What the terminal can show: OGXMODE_PICTURE (symbols, sixels, kitty, iterm2) when set, symbols
 // inside tmux and screen (which pass no images through), else what libchafa's terminal database
-// knows of $TERM and the terminal's own variables. colours: what the terminal description offers
-// (COLORS), direct colour where COLORTERM says truecolor or 24bit.
+// knows of $TERM and the terminal's own variables (asked later: ask_terminal_database). colours:
+// what the terminal description offers (COLORS), direct colour where COLORTERM says truecolor or
+// 24bit.
 PictureCaps detect_picture_caps(int terminal_colours);
+// The image protocol that libchafa's terminal database knows for $TERM and the terminal's own
+// variables; symbols when it knows none, or libchafa cannot be loaded.
+PictureProtocol terminal_database_protocol();
+
+// Whether pictures can be made: libchafa is loaded on first use. Else why says why not.
+bool pictures_available(std::string& why);
 
 // A character cell of a symbol picture: the symbol and its two colours (0xRRGGBB for direct colour,
 // else a palette index; DEFAULT_COLOUR for the terminal's own).

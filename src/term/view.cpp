@@ -503,13 +503,29 @@ void TerminalView::show_graphics(const GraphicsScreen& g) {
         picture_left_ = left;
         forget_graphics_drawn();
     }
-    if (g.picture && caps_.protocol != PictureProtocol::Symbols) {
+    if (caps_.ask_terminal_database) {
+        caps_.protocol = terminal_database_protocol();
+        caps_.ask_terminal_database = false;
+    }
+    // Without the picture library, the screen says so where the picture would be.
+    std::string unavailable;
+    std::vector<std::string> notice_lines;
+    if (g.picture && !pictures_available(unavailable)) {
+        notice_lines = {"Graphics modes are drawn by libchafa,", "which cannot be loaded:"};
+        for (size_t from = 0; from < unavailable.size();) {   // the loader's words, a part a line
+            const size_t to = std::min(unavailable.find(": ", from), unavailable.size());
+            notice_lines.push_back(unavailable.substr(from, to - from));
+            from = to + 2;
+        }
+    }
+    const bool picture = g.picture && notice_lines.empty();
+    if (picture && caps_.protocol != PictureProtocol::Symbols) {
         out += image_output(*g.picture, columns, rows, top, left, caps_);
         image_shown_ = true;
         symbols_ = SymbolFrame{};
     } else {
-        SymbolFrame frame = g.picture ? render_symbols(*g.picture, columns, rows, caps_.colours, caps_.ascii)
-                                      : text_frame(columns, rows, g.notice, caps_.colours);
+        SymbolFrame frame = picture ? render_symbols(*g.picture, columns, rows, caps_.colours, caps_.ascii)
+                                    : text_frame(columns, rows, g.picture ? notice_lines : g.notice, caps_.colours);
         if (image_shown_) {
             if (caps_.protocol == PictureProtocol::Kitty) out += "\x1b_Ga=d\x1b\\";
             image_shown_ = false;

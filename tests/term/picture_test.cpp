@@ -191,26 +191,31 @@ private:
 };
 
 TEST(PictureCaps, ChosenProtocolThenMultiplexerThenTerminal) {
+    // The terminal database (in the picture library, loaded on first use) is asked only when
+    // neither a choice nor a multiplexer settles the protocol, and only once a picture is shown.
     using P = term::PictureProtocol;
-    struct Case { const char* picture; const char* tmux; const char* term; P expected; };
+    struct Case { const char* picture; const char* tmux; const char* term; P expected; bool database; };
     for (const Case c : {
-             Case{"kitty", nullptr, "xterm", P::Kitty},                 // the choice wins ...
-             Case{"sixels", "/tmp/tmux-0/default,1,0", "tmux-256color", P::Sixels},   // ... inside tmux too
-             Case{"iterm2", nullptr, "xterm-kitty", P::Iterm2},
-             Case{"symbols", nullptr, "xterm-kitty", P::Symbols},
-             Case{"pictures", nullptr, "xterm-kitty", P::Symbols},      // unknown: symbols, no guess
-             Case{nullptr, "/tmp/tmux-0/default,1,0", "xterm-kitty", P::Symbols},   // tmux passes no images
-             Case{nullptr, nullptr, "screen", P::Symbols},
-             Case{nullptr, nullptr, "xterm-kitty", P::Kitty},           // the terminal's own kind
-             Case{nullptr, nullptr, "xterm", P::Symbols},
+             Case{"kitty", nullptr, "xterm", P::Kitty, false},                 // the choice wins ...
+             Case{"sixels", "/tmp/tmux-0/default,1,0", "tmux-256color", P::Sixels, false},   // ... inside tmux too
+             Case{"iterm2", nullptr, "xterm-kitty", P::Iterm2, false},
+             Case{"symbols", nullptr, "xterm-kitty", P::Symbols, false},
+             Case{"pictures", nullptr, "xterm-kitty", P::Symbols, false},      // unknown: symbols, no guess
+             Case{nullptr, "/tmp/tmux-0/default,1,0", "xterm-kitty", P::Symbols, false},   // tmux passes no images
+             Case{nullptr, nullptr, "screen", P::Symbols, false},
+             Case{nullptr, nullptr, "xterm-kitty", P::Kitty, true},            // the terminal's own kind
+             Case{nullptr, nullptr, "xterm", P::Symbols, true},
          }) {
         Environment env;
         Environment::set("OGXMODE_PICTURE", c.picture);
         Environment::set("TMUX", c.tmux);
         Environment::set("TERM", c.term);
         if (c.term && std::string(c.term) == "xterm-kitty") Environment::set("KITTY_WINDOW_ID", "1");
-        EXPECT_EQ(term::detect_picture_caps(256).protocol, c.expected)
-            << (c.picture ? c.picture : "-") << " " << (c.tmux ? "tmux " : "") << c.term;
+        term::PictureCaps caps = term::detect_picture_caps(256);
+        const std::string what = std::string(c.picture ? c.picture : "-") + " " + (c.tmux ? "tmux " : "") + c.term;
+        EXPECT_EQ(caps.ask_terminal_database, c.database) << what;
+        if (caps.ask_terminal_database) caps.protocol = term::terminal_database_protocol();
+        EXPECT_EQ(caps.protocol, c.expected) << what;
     }
 }
 

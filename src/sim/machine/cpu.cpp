@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "sim/machine/machine.h"
+#include "sim/machine/shared_library.h"
 
 namespace sim {
 namespace {
@@ -88,6 +89,43 @@ std::string linear_text(uint32_t a) {
     return s;
 }
 
+// libx86emu is opened when emulated code first runs: most runs never run any, and need not load it.
+struct X86emuFunctions {
+    decltype(&::x86emu_new) x86emu_new = nullptr;
+    decltype(&::x86emu_done) x86emu_done = nullptr;
+    decltype(&::x86emu_run) x86emu_run = nullptr;
+    decltype(&::x86emu_stop) x86emu_stop = nullptr;
+    decltype(&::x86emu_set_seg_register) x86emu_set_seg_register = nullptr;
+    decltype(&::x86emu_set_memio_handler) x86emu_set_memio_handler = nullptr;
+    decltype(&::x86emu_set_intr_handler) x86emu_set_intr_handler = nullptr;
+};
+
+X86emuFunctions g_x86emu;
+
+// Opens the library once; throws when it cannot be used (it is not installed, say).
+void load_x86emu() {
+    static std::string failure;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        SharedLibrary library;
+        X86emuFunctions f;
+        std::string error;
+        const bool ok = library.open(OGX_X86EMU_SONAME, error) && library.bind(f.x86emu_new, "x86emu_new", error) &&
+                        library.bind(f.x86emu_done, "x86emu_done", error) &&
+                        library.bind(f.x86emu_run, "x86emu_run", error) &&
+                        library.bind(f.x86emu_stop, "x86emu_stop", error) &&
+                        library.bind(f.x86emu_set_seg_register, "x86emu_set_seg_register", error) &&
+                        library.bind(f.x86emu_set_memio_handler, "x86emu_set_memio_handler", error) &&
+                        library.bind(f.x86emu_set_intr_handler, "x86emu_set_intr_handler", error);
+        if (ok)
+            g_x86emu = f;
+        else
+            failure = "the simulated PC's processor (libx86emu) cannot start: " + error;
+    }
+    if (!failure.empty()) throw std::runtime_error(failure);
+}
+
 }  // namespace
 
 // CPU time this process has used, in seconds.
@@ -108,7 +146,7 @@ struct Cpu::Impl {
         uint64_t budget_end = 0;    // the instruction count at which the code counts as runaway
         void* caller_data = nullptr;
         ~Frame() {
-            if (emu) x86emu_done(emu);
+            if (emu) g_x86emu.x86emu_done(emu);
         }
     };
 
@@ -121,7 +159,7 @@ struct Cpu::Impl {
     // ---- Registers -------------------------------------------------------------------------------
 
     static void set_segment(x86emu_t* emu, int index, uint16_t value) {
-        x86emu_set_seg_register(emu, emu->x86.seg + index, value);
+        g_x86emu.x86emu_set_seg_register(emu, emu->x86.seg + index, value);
     }
 
     static Regs regs_of(const x86emu_t* emu) {
@@ -165,13 +203,14 @@ struct Cpu::Impl {
     Frame& enter() {
         if (depth >= MAX_DEPTH)
             throw CpuFault("interrupt handlers nested more than " + std::to_string(MAX_DEPTH) + " deep");
+        load_x86emu();
         install_sigint_once();
         if (frames.size() <= static_cast<size_t>(depth)) {
             auto f = std::make_unique<Frame>();
             f->impl = this;
-            f->emu = x86emu_new(X86EMU_PERM_RWX, 0);   // ports are ours (memio): no permission map to fill
-            x86emu_set_memio_handler(f->emu, memio);
-            x86emu_set_intr_handler(f->emu, intr);
+            f->emu = g_x86emu.x86emu_new(X86EMU_PERM_RWX, 0);   // ports are ours (memio): no permission map to fill
+            g_x86emu.x86emu_set_memio_handler(f->emu, memio);
+            g_x86emu.x86emu_set_intr_handler(f->emu, intr);
             f->emu->_private = f.get();
             frames.push_back(std::move(f));
         }
@@ -208,7 +247,7 @@ struct Cpu::Impl {
             emu->max_instr = std::min(f.budget_end, now + SLICE);
             const sig_atomic_t was = g_emulating;
             g_emulating = 1;
-            const unsigned why = x86emu_run(emu, X86EMU_RUN_MAX_INSTR);
+            const unsigned why = g_x86emu.x86emu_run(emu, X86EMU_RUN_MAX_INSTR);
             g_emulating = was;
             if (f.error) {
                 std::exception_ptr e = f.error;
@@ -261,7 +300,7 @@ struct Cpu::Impl {
         }
         g_emulating = was;
         if (f.error) {
-            x86emu_stop(emu);
+            g_x86emu.x86emu_stop(emu);
             return caller_flags;
         }
         put_regs(emu, r);
@@ -327,7 +366,7 @@ struct Cpu::Impl {
                     const bool rom = b < VIDEO_ROM_END || b >= SYSTEM_ROM_START;
                     f.fault = std::string(rom ? "write into ROM" : "write into unmapped memory") + " at " +
                               linear_text(b) + " by the instruction at " + where(emu);
-                    x86emu_stop(emu);
+                    g_x86emu.x86emu_stop(emu);
                 }
             }
             return 0;
@@ -337,7 +376,7 @@ struct Cpu::Impl {
             if (f.fault.empty())
                 f.fault = "jump into unmapped memory at " + hex4(emu->x86.R_CS) + ":" +
                           hex4(addr - emu->x86.R_CS_BASE) + " (" + linear_text(a) + ")";
-            x86emu_stop(emu);
+            g_x86emu.x86emu_stop(emu);
             *val = 0;
             return 1;
         }
@@ -379,7 +418,7 @@ struct Cpu::Impl {
             }
         } catch (...) {
             f.error = std::current_exception();
-            x86emu_stop(f.emu);
+            g_x86emu.x86emu_stop(f.emu);
         }
         return 0;
     }
@@ -409,7 +448,7 @@ struct Cpu::Impl {
         if ((type & 0xFF) == INTR_TYPE_FAULT || (type & INTR_MODE_RESTART)) {
             if (number == 0x06 && trap(f)) return 1;
             if (f.fault.empty()) f.fault = exception_text(emu, number);
-            x86emu_stop(emu);
+            g_x86emu.x86emu_stop(emu);
             return 1;
         }
         // INT through a vector that leads to a native entry: the service is called at once, as the
@@ -431,7 +470,7 @@ struct Cpu::Impl {
         if (a < SERVICE_AREA) return false;
         if (a == RETURN_LINEAR) {
             f.returned = true;
-            x86emu_stop(emu);
+            g_x86emu.x86emu_stop(emu);
             return true;
         }
         const int service = rom_service_at(static_cast<uint16_t>(a >> 4), static_cast<uint16_t>(a & 0xF));
