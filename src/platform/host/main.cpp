@@ -156,9 +156,14 @@ void say_why_no_report() {
     }
 }
 
+// The machine of the run. It lives as long as the process: its memories go back to the system
+// with the process, which costs less than unmapping them just before.
+sim::Machine* g_machine = nullptr;
+
 int run(int argc, char** argv) {
     sim::MachineDir dir(sim::default_machine_dir());
-    sim::Machine machine;
+    g_machine = new sim::Machine;
+    sim::Machine& machine = *g_machine;
     if (dir.exists())
         dir.load(machine);
     else

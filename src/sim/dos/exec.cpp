@@ -48,29 +48,47 @@ bool mz_header_of(const std::string& bytes, MzHeader& header) {
     return read_mz_header(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), header, error);
 }
 
-// The load image of the program file (the bytes behind its header), if it is a sound MZ file.
-bool read_load_image(const std::filesystem::path& drive_c, std::string& image, uint16_t& min_alloc) {
-    DosFile f;
-    if (drive::open_file(drive_c, "", PROGRAM_PATH + 3, 0, f) != 0 || f.fd < 0) return false;
-    // Read at its size in one go (at most 512 KB, more than conventional memory holds).
+// The program file's load image (the bytes behind its header), where it is a sound MZ file: its
+// file, left open at the image, its size and the paragraphs it needs beyond it.
+struct LoadImage {
+    DosFile file;
+    size_t offset = 0, size = 0;
+    uint16_t min_alloc = 0;
+};
+
+bool open_load_image(const std::filesystem::path& drive_c, LoadImage& image) {
+    if (drive::open_file(drive_c, "", PROGRAM_PATH + 3, 0, image.file) != 0 || image.file.fd < 0) return false;
     struct stat st{};
-    if (::fstat(f.fd, &st) != 0) return false;
-    std::string bytes(std::min<size_t>(static_cast<size_t>(st.st_size), 0x80000), '\0');
-    size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(f.fd, bytes.data() + got, bytes.size() - got);
+    uint8_t fields[MZ_HEADER_FIELDS];
+    if (::fstat(image.file.fd, &st) != 0 || ::pread(image.file.fd, fields, sizeof fields, 0) != sizeof fields)
+        return false;
+    MzHeader h;
+    std::string error;
+    // At most 512 KB, more than conventional memory holds.
+    const size_t size = std::min<size_t>(static_cast<size_t>(st.st_size), 0x80000);
+    if (!read_mz_header(fields, size, h, error)) return false;
+    const size_t total = std::min<size_t>(h.file_bytes, size);
+    if (h.header_bytes >= total) return false;   // no load image
+    image.offset = h.header_bytes;
+    image.size = total - h.header_bytes;
+    image.min_alloc = h.min_extra;
+    return true;
+}
+
+// Reads the image into conventional memory at the segment, as far as conventional memory goes; a
+// file that gives less leaves the rest as it was.
+void read_load_image(Machine& m, LoadImage& image, uint16_t segment) {
+    const size_t at = static_cast<size_t>(segment) * 16;
+    const size_t end = static_cast<size_t>(DOS_MEMORY_TOP) * 16;
+    size_t left = at < end ? std::min(image.size, end - at) : 0, done = 0;
+    while (left > 0) {
+        const ssize_t n = ::pread(image.file.fd, m.memory.data() + at + done, left,
+                                  static_cast<off_t>(image.offset + done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        got += static_cast<size_t>(n);
+        done += static_cast<size_t>(n);
+        left -= static_cast<size_t>(n);
     }
-    bytes.resize(got);
-    MzHeader h;
-    if (!mz_header_of(bytes, h)) return false;
-    const size_t total = std::min<size_t>(h.file_bytes, bytes.size());
-    if (h.header_bytes >= total) return false;   // no load image
-    min_alloc = h.min_extra;
-    image = bytes.substr(h.header_bytes, total - h.header_bytes);
-    return true;
 }
 
 std::string upper(std::string s) {
@@ -157,12 +175,12 @@ void dos_start_program(Machine& m) {
     Dos& d = m.dos;
     dos_release_program(m);
 
-    std::string image;
-    uint16_t min_alloc = 0;
-    if (!read_load_image(m.drive_c, image, min_alloc)) image.clear();
-    uint16_t image_paragraphs = static_cast<uint16_t>((image.size() + 15) / 16);
+    // Read straight into its place once the blocks are there: no copy of the file on the way.
+    LoadImage image;
+    if (!open_load_image(m.drive_c, image)) image.size = image.min_alloc = 0;
+    uint16_t image_paragraphs = static_cast<uint16_t>((image.size + 15) / 16);
     uint16_t program_paragraphs = static_cast<uint16_t>(
-        0x10 + image_paragraphs + std::max<uint16_t>(min_alloc, PROGRAM_HEAP_PARAGRAPHS));
+        0x10 + image_paragraphs + std::max<uint16_t>(image.min_alloc, PROGRAM_HEAP_PARAGRAPHS));
     std::string env = dos_environment_strings(d, PROGRAM_PATH);
     uint16_t env_paragraphs = static_cast<uint16_t>((env.size() + 15) / 16);
 
@@ -183,7 +201,7 @@ void dos_start_program(Machine& m) {
     dos_write_mcb_name(m, static_cast<uint16_t>(psp - 1), "OGXMODE");
     dos_write_conventional(m, env_segment, env, static_cast<size_t>(env_paragraphs) * 16);
     dos_write_psp(m, psp, program_paragraphs, DOS_SHELL_PSP, env_segment);
-    dos_write_conventional(m, static_cast<uint16_t>(psp + 0x10), image, static_cast<size_t>(image_paragraphs) * 16);
+    if (image.size > 0) read_load_image(m, image, static_cast<uint16_t>(psp + 0x10));
     d.program_psp = psp;
     d.program_running = true;
 }

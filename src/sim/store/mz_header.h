@@ -37,9 +37,10 @@ struct MzHeader {
     uint32_t image_bytes() const { return file_bytes - header_bytes; }
 };
 
-// Reads and checks the header of the `size` bytes: the signature, page counts that describe a file,
-// a header size that covers the fixed fields and lies within the file, a relocation table within
-// the file. False with a message naming the fault; `header` is then unspecified.
+// Reads and checks the header of a file of `size` bytes, of which `bytes` holds at least the first
+// MZ_HEADER_FIELDS (or all, where there are fewer): the signature, page counts that describe a
+// file, a header size that covers the fixed fields and lies within the file, a relocation table
+// within the file. False with a message naming the fault; `header` is then unspecified.
 bool read_mz_header(const uint8_t* bytes, size_t size, MzHeader& header, std::string& error);
 
 // "truncated (the header gives N bytes, the file has M)".

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstdio>
@@ -208,12 +209,30 @@ bool read_pages(Reader& r, Pages& out, size_t expected_size) {
     return true;
 }
 
-// Replaces the memory with fresh zero storage holding the stored pages: only those are touched.
+// Whether no page of the buffer was ever written (so that it is all zeros).
+bool untouched(const ZeroBuffer& mem) {
+    std::vector<unsigned char> resident;
+    resident_pages(mem, resident);
+    return std::find(resident.begin(), resident.end(), 1) == resident.end();
+}
+
+// Gives the memory the stored pages, on zero storage: only those pages are touched. The buffer of
+// a machine just made is used as it is; another is replaced with fresh storage.
 void install_pages(const Pages& in, ZeroBuffer& mem) {
-    ZeroBuffer fresh(in.size);
-    for (const auto& [page, at] : in.pages)
-        std::memcpy(fresh.data() + static_cast<size_t>(page) * PAGE, at, PAGE);
-    mem.swap(fresh);
+    if (mem.size() != in.size || !untouched(mem)) {
+        ZeroBuffer fresh(in.size);
+        mem.swap(fresh);
+    }
+    // The stored pages come in runs (the low memory, the ROMs): a long run is faulted in at once.
+    constexpr size_t LONG_RUN = 4;
+    for (size_t i = 0; i < in.pages.size();) {
+        size_t end = i + 1;
+        while (end < in.pages.size() && in.pages[end].first == in.pages[end - 1].first + 1) ++end;
+        if (end - i >= LONG_RUN)
+            prefault_for_writing(mem.data() + static_cast<size_t>(in.pages[i].first) * PAGE, (end - i) * PAGE);
+        for (; i < end; ++i)
+            std::memcpy(mem.data() + static_cast<size_t>(in.pages[i].first) * PAGE, in.pages[i].second, PAGE);
+    }
 }
 
 // Writes the state file's bytes without their closing checksum.
@@ -509,6 +528,7 @@ void MachineDir::load(Machine& machine) {
     // Left uninitialised: the read fills it.
     const size_t size = static_cast<size_t>(st.st_size);
     std::unique_ptr<char[]> bytes(new char[size ? size : 1]);
+    prefault_for_writing(bytes.get(), size);
     size_t got = 0;
     while (got < size) {
         const ssize_t n = ::read(fd, bytes.get() + got, size - got);
