@@ -36,6 +36,35 @@ TEST_F(Window, BanksMapSixtyFourKilobytesEach) {
     EXPECT_EQ(m.read8(0xB800, 0), 0xFF) << "the board maps only A000h in this mode";
 }
 
+TEST_F(Window, SpansOnlyWhereTheCpuSeesPlainBytes) {
+    // Text mode: a span is the text memory the CPU reads and writes at B800h.
+    int10(0x0003);
+    uint8_t* text = m.video_span(0xB800, 160, 160);
+    ASSERT_NE(text, nullptr);
+    text[0] = 'Q';
+    EXPECT_EQ(m.read8(0xB800, 160), 'Q');
+    EXPECT_EQ(m.video_span(0xB800, 0xFFF0, 32), nullptr) << "past the end of the segment";
+    EXPECT_EQ(m.video_span(0x9FFF, 0, 32), nullptr) << "partly below video memory";
+    // Chained 256 colours: through the bank.
+    bank(0);
+    ASSERT_EQ(int10(0x4F02, 0x0101).ax, 0x004F);
+    bank(1);
+    uint8_t* pixels = m.video_span(0xA000, 0x10, 4);
+    ASSERT_NE(pixels, nullptr);
+    pixels[0] = 0x5A;
+    EXPECT_EQ(m.vram[0x10010], 0x5A);
+    // Planes are written through the graphics controller: no span.
+    int10(0x0012);
+    EXPECT_EQ(m.video_span(0xA000, 0, 80), nullptr);
+    // A second adapter answers at its own addresses: no span reaches into them.
+    sim::BoardConfig config;
+    config.second_adapter = sim::SecondAdapter::Mono;
+    build(config);
+    int10(0x0003);
+    EXPECT_NE(m.video_span(0xB800, 0, 160), nullptr);
+    EXPECT_EQ(m.video_span(0xB000, 0, 160), nullptr);
+}
+
 TEST_F(Window, PlanarWritesSetColourFifteenWhereBitsAreOne) {
     int10(0x0012);
     m.write8(0xA000, 80 * 10 + 2, 0xC3);

@@ -410,9 +410,13 @@ void set_board_mode(Machine& m, const ModeDef& d, bool clear, bool vesa) {
     // Memory.
     if (clear) {
         if (d.kind == K::Text) {
-            for (uint32_t i = 0; i < 0x8000 && i + 1 < m.vram.size(); i += 2) {
-                m.vram[i] = 0x20;
-                m.vram[i + 1] = 0x07;
+            // Through a pointer of its own: a byte store could alias the buffer's own fields, and
+            // the loop would reload them at every cell.
+            uint8_t* text = m.vram.data();
+            const size_t end = std::min<size_t>(0x8000, m.vram.size() & ~size_t{1});
+            for (size_t i = 0; i < end; i += 2) {
+                text[i] = 0x20;
+                text[i + 1] = 0x07;
             }
         } else {
             size_t used = std::min<size_t>(m.vram.size(), memory_needed(d));

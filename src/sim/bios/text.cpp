@@ -6,6 +6,7 @@
 // fonts (8x16, 8x14 or 8x8 by the character height) in the colour BL; in the 16-colour and CGA
 // modes BL bit 7 combines the glyph by exclusive-or.
 #include <algorithm>
+#include <cstring>
 
 #include "sim/bios/video_bios.h"
 
@@ -179,11 +180,28 @@ void scroll(Machine& m, bool up, unsigned lines, uint8_t attribute, unsigned top
     if (lines == 0 || lines > height) lines = height;
     uint8_t page = active_page(m);
     if (!s.graphics) {
+        // A row's cells lie together in the text memory: moved and filled at once where the
+        // memory lets the CPU reach them plainly, else cell by cell as the CPU would.
+        const size_t row_bytes = (right - left + 1u) * 2u;
+        auto span = [&](unsigned row) { return m.video_span(s.segment, cell_offset(s, page, row, left), row_bytes); };
         auto move_row = [&](unsigned to, unsigned from) {
+            uint8_t* target = span(to);
+            const uint8_t* source = span(from);
+            if (target && source) {
+                std::memmove(target, source, row_bytes);
+                return;
+            }
             for (unsigned c = left; c <= right; ++c)
                 m.write16(s.segment, cell_offset(s, page, to, c), m.read16(s.segment, cell_offset(s, page, from, c)));
         };
         auto blank_row = [&](unsigned row) {
+            if (uint8_t* target = span(row)) {
+                for (size_t i = 0; i < row_bytes; i += 2) {
+                    target[i] = 0x20;
+                    target[i + 1] = attribute;
+                }
+                return;
+            }
             for (unsigned c = left; c <= right; ++c)
                 m.write16(s.segment, cell_offset(s, page, row, c), static_cast<uint16_t>((attribute << 8) | 0x20));
         };

@@ -139,6 +139,11 @@ public:
     // Video memory as the CPU sees it at A000h-BFFFh (through the bank and the mode's mapping).
     uint8_t video_read(uint32_t linear);
     void video_write(uint32_t linear, uint8_t value);
+    // The bytes at segment:offset .. +length as one run of video memory that the CPU reads and
+    // writes plainly there (text and CGA modes; linear or chained graphics within the bank), for
+    // the BIOS to move and fill at once; null where a byte takes another way (planes, a second
+    // adapter, the end of the window or of the memory, the end of the segment).
+    uint8_t* video_span(uint16_t segment, uint16_t offset, size_t length);
 
     // The command interpreter behind C:\COMMAND.COM (sim/interpreter*.cpp): runs one command line
     // (internal commands, redirections, pipes into MORE, programs on drive C:); returns its status.

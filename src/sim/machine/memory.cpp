@@ -111,6 +111,25 @@ void Machine::write16(uint16_t segment, uint16_t offset, uint16_t value) {
     write8(segment, static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
 }
 
+uint8_t* Machine::video_span(uint16_t segment, uint16_t offset, size_t length) {
+    if (length == 0 || static_cast<size_t>(offset) + length > 0x10000) return nullptr;
+    const uint32_t first = (static_cast<uint32_t>(segment) << 4) + offset;
+    const uint32_t last = first + static_cast<uint32_t>(length) - 1;
+    if (first < VIDEO_START || last >= VIDEO_END) return nullptr;
+    uint32_t index = 0;
+    if (in_second_adapter(*this, first, index) || in_second_adapter(*this, last, index)) return nullptr;
+    if (board.second_adapter == SecondAdapter::Mono && first < 0xB0000 && last >= 0xB8000) return nullptr;
+    uint32_t offset_first = 0, offset_last = 0;
+    if (!board_window(vga, first, offset_first) || !board_window(vga, last, offset_last)) return nullptr;
+    uint32_t at = 0;
+    switch (access_of(vga)) {
+        case Access::Linear: at = offset_first; break;
+        case Access::Chained: at = plane_address(vga, offset_first); break;
+        case Access::Planar: return nullptr;
+    }
+    return static_cast<size_t>(at) + length <= vram.size() ? vram.data() + at : nullptr;
+}
+
 uint8_t Machine::video_read(uint32_t address) {
     address &= ADDRESS_SPACE - 1;
     if (address < VIDEO_START || address >= VIDEO_END) return memory[address];
