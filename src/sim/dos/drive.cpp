@@ -75,6 +75,12 @@ int device_of(const std::string& name) {
 
 // Finds the entry of the directory whose name matches case-insensitively (an exact match wins).
 bool find_entry(int dir_fd, const std::string& name, std::string& real) {
+    // An entry of exactly that name wins whatever else the folder holds: found without a listing.
+    struct stat exact{};
+    if (!name.empty() && name[0] != '.' && ::fstatat(dir_fd, name.c_str(), &exact, AT_SYMLINK_NOFOLLOW) == 0) {
+        real = name;
+        return true;
+    }
     int d = ::dup(dir_fd);
     if (d < 0) return false;
     DIR* dir = ::fdopendir(d);
