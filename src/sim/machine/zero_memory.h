@@ -77,18 +77,4 @@ inline void resident_pages(const ZeroBuffer& buffer, std::vector<unsigned char>&
     for (auto& r : out) r &= 1;
 }
 
-// Faults in the pages of [p, p + n) that are about to be written, in one call rather than one
-// fault each. Only an optimisation: a kernel without it leaves them to fault in as they are used.
-inline void prefault_for_writing(void* p, size_t n) {
-#ifdef MADV_POPULATE_WRITE
-    const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const uintptr_t begin = reinterpret_cast<uintptr_t>(p) & ~(page - 1);
-    const uintptr_t end = reinterpret_cast<uintptr_t>(p) + n;
-    if (n > 0) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-#else
-    (void)p;
-    (void)n;
-#endif
-}
-
 }  // namespace sim

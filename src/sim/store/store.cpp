@@ -223,16 +223,7 @@ void install_pages(const Pages& in, ZeroBuffer& mem) {
         ZeroBuffer fresh(in.size);
         mem.swap(fresh);
     }
-    // The stored pages come in runs (the low memory, the ROMs): a long run is faulted in at once.
-    constexpr size_t LONG_RUN = 4;
-    for (size_t i = 0; i < in.pages.size();) {
-        size_t end = i + 1;
-        while (end < in.pages.size() && in.pages[end].first == in.pages[end - 1].first + 1) ++end;
-        if (end - i >= LONG_RUN)
-            prefault_for_writing(mem.data() + static_cast<size_t>(in.pages[i].first) * PAGE, (end - i) * PAGE);
-        for (; i < end; ++i)
-            std::memcpy(mem.data() + static_cast<size_t>(in.pages[i].first) * PAGE, in.pages[i].second, PAGE);
-    }
+    for (const auto& [page, at] : in.pages) std::memcpy(mem.data() + static_cast<size_t>(page) * PAGE, at, PAGE);
 }
 
 // Writes the state file's bytes without their closing checksum.
@@ -528,7 +519,6 @@ void MachineDir::load(Machine& machine) {
     // Left uninitialised: the read fills it.
     const size_t size = static_cast<size_t>(st.st_size);
     std::unique_ptr<char[]> bytes(new char[size ? size : 1]);
-    prefault_for_writing(bytes.get(), size);
     size_t got = 0;
     while (got < size) {
         const ssize_t n = ::read(fd, bytes.get() + got, size - got);
