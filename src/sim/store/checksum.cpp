@@ -1,6 +1,7 @@
 #include "sim/store/checksum.h"
 
-#if defined(__x86_64__) && __has_include(<sys/platform/x86.h>)
+// The C library's header is C with GCC's extensions (clang's C++ rejects it): clang asks CPUID.
+#if defined(__x86_64__) && __has_include(<sys/platform/x86.h>) && !defined(__clang__)
 #include <sys/platform/x86.h>
 #define OGX_CPU_FEATURES_OF_LIBC 1
 #elif defined(__x86_64__)
