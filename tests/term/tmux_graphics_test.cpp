@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -90,6 +91,25 @@ TEST_F(TmuxGraphics, TheStatusLineFitsEightyColumns) {
         << line;
     tmux("send-keys -t run q");
     EXPECT_NE(wait_for("view ended: 0").find("view ended: 0"), std::string::npos);
+}
+
+// Without the picture library, the place of the picture says why, and the status line stays.
+TEST_F(TmuxGraphics, WithoutThePictureLibraryTheScreenSaysWhy) {
+    int10({"0012"});
+    const fs::path libraries = testing_support::make_temp_dir("tmuxgfx-libraries");
+    std::ofstream(libraries / OGX_CHAFA_SONAME).flush();   // an empty file: the loader refuses it
+    const std::string run = "env TERM=tmux-256color LD_LIBRARY_PATH=" + quoted(libraries.string()) + " " +
+                            quoted(binary("ogxsim")) + " view --machine " + quoted(machine_.string()) +
+                            "; echo \"view ended: $?\"; sleep 60";
+    tmux("new-session -d -x 80 -y 25 -s run " + quoted(run));
+    const std::string screen = wait_for("which cannot be loaded:");
+    EXPECT_NE(screen.find("Graphics modes are drawn by libchafa,"), std::string::npos) << screen;
+    EXPECT_NE(screen.find(OGX_CHAFA_SONAME), std::string::npos) << screen;
+    EXPECT_NE(screen.find("640 x 480, 16 colours | 31.450 MHz"), std::string::npos) << screen;
+    tmux("send-keys -t run q");
+    EXPECT_NE(wait_for("view ended: 0").find("view ended: 0"), std::string::npos);
+    std::error_code ec;
+    fs::remove_all(libraries, ec);
 }
 
 }  // namespace

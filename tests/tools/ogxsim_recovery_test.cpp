@@ -204,3 +204,46 @@ TEST_F(OgxsimRecovery, APictureThatCannotBeWrittenIsReportedOnceWithItsCause) {
 }
 
 }  // namespace
+
+namespace {
+
+// The libraries a run opens when it first needs them, made unloadable: a folder on the loader's
+// path that holds an empty file of each name.
+class UnloadableLibraries : public OgxsimRecovery {
+protected:
+    void SetUp() override {
+        OgxsimRecovery::SetUp();
+        libraries_ = testing_support::make_temp_dir("recovery-libraries");
+        for (const char* name : {OGX_X86EMU_SONAME, OGX_CHAFA_SONAME}) std::ofstream(libraries_ / name).flush();
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(libraries_, ec);
+        OgxsimRecovery::TearDown();
+    }
+    RunResult run(const std::string& binary, const std::vector<std::string>& args, const std::string& input = "") {
+        const std::string path = libraries_.string();
+        return run_binary_with(binary, args, machine_, input, [path] { ::setenv("LD_LIBRARY_PATH", path.c_str(), 1); });
+    }
+    fs::path libraries_;
+};
+
+TEST_F(UnloadableLibraries, OnlyARunThatNeedsTheProcessorSaysSo) {
+    // The host build emulates nothing for a report: it starts without either library.
+    RunResult report = run("ogxmode", {"TELL"}, "\r");
+    EXPECT_EQ(report.exit_code, 0) << report.err;
+    EXPECT_NE(report.out.find("Current Video Mode = 03h"), std::string::npos) << report.out;
+    EXPECT_EQ(run("ogxsim", {"int10", "0F00"}).exit_code, 0);
+
+    // The DOS build runs on the emulated processor: the loader's words say what is missing, and
+    // the machine is left as it was.
+    const auto before = contents();
+    RunResult dos = run("ogxsim", {"run", "C:\\OGXMODE.EXE", "TELL"});
+    EXPECT_NE(dos.exit_code, 0);
+    EXPECT_NE(dos.err.find("libx86emu"), std::string::npos) << dos.err;
+    EXPECT_NE(dos.err.find(OGX_X86EMU_SONAME), std::string::npos) << dos.err;
+    EXPECT_EQ(contents(), before);
+    EXPECT_EQ(ogxsim({"run", "C:\\OGXMODE.EXE", "TELL"}).exit_code, 0) << "with the library found again";
+}
+
+}  // namespace
